@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class MessageBoxService;
+
+// Reads and writes profile files (sections in brackets, key=value lines): the
+// settings file, project files and language files. Every read sees every write
+// and every change made to the file by someone else; a parsed file may be cached.
+// Files are UTF-8 when their bytes are valid UTF-8 (a BOM is accepted), otherwise
+// CP932, and are written back in the encoding they were read in, with CR LF.
+// Writes replace the file atomically.
+class ProfileStore
+{
+public:
+    explicit ProfileStore(MessageBoxService *messages = nullptr);
+    ~ProfileStore();
+    ProfileStore(const ProfileStore &) = delete;
+    ProfileStore &operator=(const ProfileStore &) = delete;
+
+    // Where the warning of a failed write is shown. May be null (no warning).
+    void SetMessageBoxService(MessageBoxService *messages);
+
+    // The value of key in section, cut to 255 bytes of the file's encoding, or
+    // def when the file, section or key is absent.
+    QString GetIniString(const QString &section, const QString &key, const QString &def,
+                         const QString &file) const;
+
+    // All section names in file order, within the 1024-byte list rule.
+    QStringList GetIniSectionNames(const QString &file) const;
+
+    // key and a non-empty value: set; empty value: delete the key;
+    // no key (std::nullopt): delete the whole section.
+    // A failed write shows "<path>\rへの書き込みに失敗しました" and returns normally.
+    void WriteIniString(const QString &section, const std::optional<QString> &key,
+                        const QString &value, const QString &file);
+
+private:
+    struct Impl;
+    Impl *d;
+};

@@ -1,0 +1,143 @@
+#include "windows/Form1.h"
+
+#include "app/AppContext.h"
+#include "windows/CoolBar.h"
+
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+namespace {
+
+QAction *AddAction(QMenu *menu, const char *name, const QString &caption)
+{
+    QAction *action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+QMenu *AddMenu(QMenu *parent, const char *name, const QString &caption)
+{
+    QMenu *menu = parent->addMenu(caption);
+    menu->setObjectName(QString::fromLatin1(name));
+    menu->menuAction()->setObjectName(QString::fromLatin1(name) + QStringLiteral("Action"));
+    return menu;
+}
+
+QAction *AddCheckable(QMenu *menu, const char *name, const QString &caption, bool checked)
+{
+    QAction *action = AddAction(menu, name, caption);
+    action->setCheckable(true);
+    action->setChecked(checked);
+    return action;
+}
+
+} // namespace
+
+Form1::Form1(AppContext &context, QWidget *parent) : QMainWindow(parent), ctx(context)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Form1"));
+    resize(10605 / 15, 6960 / 15);
+    CreateMenus();
+    CreateClientArea();
+}
+
+Form1::~Form1() = default;
+
+void Form1::CreateMenus()
+{
+    QMenuBar *bar = menuBar();
+
+    mnuFile = bar->addMenu(QStringLiteral("ファイル(&F)"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuFileNewproject = AddAction(mnuFile, "mnuFileNewproject", QStringLiteral("新規プロジェクト(&N)"));
+    mnuFileNewproject->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
+    mnuFileOpenproject = AddAction(mnuFile, "mnuFileOpenproject", QStringLiteral("プロジェクトを開く(&O)..."));
+    mnuFileOpenproject->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+    mnuFile->addSeparator();
+    mnuFileAdd = AddMenu(mnuFile, "mnuFileAdd", QStringLiteral("ファイルの追加(&A)"));
+    mnuFileAdd->menuAction()->setEnabled(false);
+    mnuFileAddNew = AddAction(mnuFileAdd, "mnuFileAddNew", QStringLiteral("新規作成"));
+    mnuFileAddOpen = AddAction(mnuFileAdd, "mnuFileAddOpen", QStringLiteral("既存のファイル"));
+    mnuFile->addSeparator();
+    mnuExit = AddAction(mnuFile, "mnuExit", QStringLiteral("終了(&X)"));
+    connect(mnuExit, &QAction::triggered, this, &QWidget::close);
+
+    mnuView = bar->addMenu(QStringLiteral("表示"));
+    mnuView->setObjectName(QStringLiteral("mnuView"));
+    mnuViewWS[1] = AddCheckable(mnuView, "mnuViewWS1", QStringLiteral("MDI"), false);
+    mnuViewWS[2] = AddCheckable(mnuView, "mnuViewWS2", QStringLiteral("SDI"), false);
+    mnuView->addSeparator();
+    mnuToolBar = AddMenu(mnuView, "mnuToolBar", QStringLiteral("ツール バー(&T)"));
+    mnuToolBarGengo = AddMenu(mnuToolBar, "mnuToolBarGengo", QStringLiteral("言語別"));
+    mnuToolBarGengo->menuAction()->setEnabled(false);
+    mnuToolBarGengoView = AddCheckable(mnuToolBarGengo, "mnuToolBarGengoView", QStringLiteral("表示する"), true);
+    mnuToolBarGengoViewStr = AddCheckable(mnuToolBarGengo, "mnuToolBarGengoViewStr", QStringLiteral("文字列も表示する"), true);
+    mnuToolBarGengo->addSeparator();
+    mnuToolBarGengoCustom = AddAction(mnuToolBarGengo, "mnuToolBarGengoCustom", QStringLiteral("設定..."));
+    mnuToolBarUser = AddMenu(mnuToolBar, "mnuToolBarUser", QStringLiteral("ユーザー別"));
+    mnuToolBarUserView = AddCheckable(mnuToolBarUser, "mnuToolBarUserView", QStringLiteral("表示する"), true);
+    mnuToolBarUserViewStr = AddCheckable(mnuToolBarUser, "mnuToolBarUserViewStr", QStringLiteral("文字列も表示する"), true);
+    mnuToolBarUserViewStr->setEnabled(false);
+    mnuToolBarUser->addSeparator();
+    mnuToolBarUserCustm = AddAction(mnuToolBarUser, "mnuToolBarUserCustm", QStringLiteral("設定..."));
+    mnuToolBarUserCustm->setEnabled(false);
+
+    mnuSettings = bar->addMenu(QStringLiteral("設定(&O)"));
+    mnuSettings->setObjectName(QStringLiteral("mnuSettings"));
+    mnuCustom = AddAction(mnuSettings, "mnuCustom", QStringLiteral("環境設定"));
+    mnuCustPrj = AddAction(mnuSettings, "mnuCustPrj", QStringLiteral("プロジェクト設定"));
+    mnuCustPrj->setEnabled(false);
+
+    mnuHelp = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    mnuVer = AddAction(mnuHelp, "mnuVer", QStringLiteral("バージョン情報(&A)"));
+
+    // Not in the menu bar: shown as the file list's popup.
+    mnuPopup = new QMenu(QStringLiteral("popup_list"), this);
+    mnuPopup->setObjectName(QStringLiteral("mnuPopup"));
+    mnuPopupFileadd = AddMenu(mnuPopup, "mnuPopupFileadd", QStringLiteral("ファイルの追加"));
+    mnuPopupFileaddNew = AddAction(mnuPopupFileadd, "mnuPopupFileaddNew", QStringLiteral("新規作成"));
+    mnuPopupFileaddOpen = AddAction(mnuPopupFileadd, "mnuPopupFileaddOpen", QStringLiteral("既存のファイル"));
+    mnuPopupFiledel = AddAction(mnuPopup, "mnuPopupFiledel", QStringLiteral("ファイルの解放"));
+    mnuPopupOpeneditor = AddAction(mnuPopup, "mnuPopupOpeneditor", QStringLiteral("エディターで開く"));
+}
+
+void Form1::CreateClientArea()
+{
+    Client = new QWidget(this);
+    Client->setObjectName(QStringLiteral("Client"));
+    setCentralWidget(Client);
+
+    // Back to front: Picture6 lies behind everything, Picture1 behind the panes.
+    Picture6 = new QWidget(Client);
+    Picture6->setObjectName(QStringLiteral("Picture6"));
+    Picture6->setCursor(Qt::SizeVerCursor);
+    Picture1 = new QWidget(Client);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setCursor(Qt::SizeHorCursor);
+    Picture3 = new QWidget(Client);
+    Picture3->setObjectName(QStringLiteral("Picture3"));
+    Picture4 = new QMdiArea(Client);
+    Picture4->setObjectName(QStringLiteral("Picture4"));
+    Picture2 = new QWidget(Client);
+    Picture2->setObjectName(QStringLiteral("Picture2"));
+
+    CoolBar1 = new CoolBar(Client);
+    Toolbar1 = new QToolBar(QStringLiteral("言語別"));
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1->setIconSize(QSize(16, 16));
+    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    Toolbar2 = new QToolBar(QStringLiteral("ユーザー別"));
+    Toolbar2->setObjectName(QStringLiteral("Toolbar2"));
+    Toolbar2->setIconSize(QSize(16, 16));
+    CoolBar1->AddBand(QStringLiteral("Gengo"), QStringLiteral("言語別"), Toolbar1);
+    CoolBar1->AddBand(QStringLiteral("User"), QStringLiteral("ユーザー別"), Toolbar2);
+
+    // Design sizes until TW and MH are known: 3015 and 1335 twips.
+    Picture2->resize(201, 337);
+    Picture3->resize(697, 89);
+    CoolBar1->setGeometry(0, 0, 700, CoolBar1->PreferredHeight());
+}

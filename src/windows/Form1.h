@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QMainWindow>
+
+struct AppContext;
+class CoolBar;
+class QAction;
+class QMdiArea;
+class QMenu;
+class QToolBar;
+class Form2;
+class Form3;
+
+// The main window: menu bar, cool bar with the language and user toolbars, and in
+// MDI mode the editor pane, the file list pane and the message pane.
+class Form1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit Form1(AppContext &ctx, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // Project and language (src/project, src/lang)
+    void Open_Project();
+    void Open_Project2();
+    void Save_Project();
+    void Add_File_List(const QString &fn, int Mode);
+    void SetTitle2();
+    // Tools (src/lang)
+    void Exec_Toolbar(const QString &Key);
+    // Editor hosting (src/windows)
+    void Open_Editor(const QString &fn);
+    void Get_hWnd();
+    void Open_File();
+    // Layout and modes (src/windows)
+    void WndModeChg(int Mode);
+    void RefWindow();
+    void Form_Resize();
+    void AdjustMainWindowHeight_CoolbarHeight();
+    void chg_ToolbarStr(int band, bool Checked);
+    // Files and projects through the menus (src/dialogs, src/project)
+    void Add_File();
+    void NewFileOpen();
+    void Del_File();
+
+    AppContext &ctx;
+
+    // Set by start-up once they are loaded.
+    Form2 *form2 = nullptr;
+    Form3 *form3 = nullptr;
+
+    // Menu "ファイル(&F)"
+    QMenu *mnuFile = nullptr;
+    QAction *mnuFileNewproject = nullptr;
+    QAction *mnuFileOpenproject = nullptr;
+    QMenu *mnuFileAdd = nullptr;
+    QAction *mnuFileAddNew = nullptr;
+    QAction *mnuFileAddOpen = nullptr;
+    QAction *mnuExit = nullptr;
+    // Menu "表示"
+    QMenu *mnuView = nullptr;
+    QAction *mnuViewWS[3] = {}; // [1] MDI, [2] SDI
+    QMenu *mnuToolBar = nullptr;
+    QMenu *mnuToolBarGengo = nullptr;
+    QAction *mnuToolBarGengoView = nullptr;
+    QAction *mnuToolBarGengoViewStr = nullptr;
+    QAction *mnuToolBarGengoCustom = nullptr;
+    QMenu *mnuToolBarUser = nullptr;
+    QAction *mnuToolBarUserView = nullptr;
+    QAction *mnuToolBarUserViewStr = nullptr;
+    QAction *mnuToolBarUserCustm = nullptr;
+    // Menu "設定(&O)"
+    QMenu *mnuSettings = nullptr;
+    QAction *mnuCustom = nullptr;
+    QAction *mnuCustPrj = nullptr;
+    // Menu "ヘルプ(&H)"
+    QMenu *mnuHelp = nullptr;
+    QAction *mnuVer = nullptr;
+    // Hidden popup of the file list
+    QMenu *mnuPopup = nullptr;
+    QMenu *mnuPopupFileadd = nullptr;
+    QAction *mnuPopupFileaddNew = nullptr;
+    QAction *mnuPopupFileaddOpen = nullptr;
+    QAction *mnuPopupFiledel = nullptr;
+    QAction *mnuPopupOpeneditor = nullptr;
+
+    // Cool bar and toolbars
+    CoolBar *CoolBar1 = nullptr;
+    QToolBar *Toolbar1 = nullptr; // language toolbar
+    QToolBar *Toolbar2 = nullptr; // user toolbar (no buttons)
+
+    // Client area and panes
+    QWidget *Client = nullptr;   // the client area: panes are placed in it
+    QWidget *Picture2 = nullptr; // file list pane
+    QWidget *Picture3 = nullptr; // message pane
+    QMdiArea *Picture4 = nullptr; // editor pane
+    QWidget *Picture1 = nullptr; // vertical splitter
+    QWidget *Picture6 = nullptr; // client background and horizontal splitter
+
+private:
+    void CreateMenus();
+    void CreateClientArea();
+};
