@@ -10,6 +10,7 @@ class QMenu;
 class QToolBar;
 class Form2;
 class Form3;
+class EditorWindows;
 
 // The main window: menu bar, cool bar with the language and user toolbars, and in
 // MDI mode the editor pane, the file list pane and the message pane.
@@ -48,6 +49,8 @@ public:
     // Set by start-up once they are loaded.
     Form2 *form2 = nullptr;
     Form3 *form3 = nullptr;
+    // The captured editor windows (set up by the editor host).
+    EditorWindows *editorWindows = nullptr;
 
     // Menu "ファイル(&F)"
     QMenu *mnuFile = nullptr;

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QtGlobal>
+
+// What the rest of the program does with a captured editor window (an X11 window
+// id as recorded in clsFileHead::hWnd). Implemented by the editor host; tests may
+// use a recording implementation.
+class EditorWindows
+{
+public:
+    virtual ~EditorWindows() = default;
+    // True while the window exists.
+    virtual bool IsWindow(quintptr hWnd) const = 0;
+    // MDI: the window goes into the editor pane as a sub-window.
+    virtual void TakeIntoPane(quintptr hWnd) = 0;
+    // SDI: the window goes back to the desktop as a normal top-level window.
+    virtual void GiveBackToDesktop(quintptr hWnd) = 0;
+    // Restores (un-minimizes) and raises the window, wherever it lives.
+    virtual void RestoreAndRaise(quintptr hWnd) = 0;
+    // Raises the window without restoring it.
+    virtual void Raise(quintptr hWnd) = 0;
+    // Sends one polite close request (WM_DELETE_WINDOW).
+    virtual void RequestClose(quintptr hWnd) = 0;
+};
