@@ -9,6 +9,8 @@
 class MessageBoxService;
 class FilePicker;
 class DesktopServices;
+class MessageLog;
+class WindowPlacementService;
 
 // The record of the last program started without capture (the editor included).
 struct ProcInfo
@@ -24,6 +26,8 @@ struct AppContext
     MessageBoxService *messages = nullptr;
     FilePicker *picker = nullptr;
     DesktopServices *desktop = nullptr;
+    MessageLog *messageLog = nullptr; // PutMessage prints here (set up by the message window)
+    WindowPlacementService *placements = nullptr; // null: the Qt implementation
 
     ProfileStore ini;
 

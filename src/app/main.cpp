@@ -1,13 +1,35 @@
 #include "app/AppContext.h"
-#include "windows/Form1.h"
+#include "app/Startup.h"
+#include "dialogs/Form4.h"
+#include "platform/QtDesktopServices.h"
+#include "platform/QtFilePicker.h"
+#include "platform/QtMessageBoxes.h"
 
 #include <QApplication>
+#include <QStringList>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("quandelory"));
+    QApplication::setOrganizationName(QStringLiteral("Pelmarux"));
+
+    QtMessageBoxes messages;
+    QtFilePicker picker;
+    QtDesktopServices desktop;
     AppContext ctx;
-    Form1 form1(ctx);
-    form1.show();
+    ctx.SetServices(&messages);
+    ctx.picker = &picker;
+    ctx.desktop = &desktop;
+
+    Startup startup(ctx);
+    startup.showEnvironmentDialog = [&ctx] {
+        Form4 dialog(ctx);
+        dialog.exec();
+    };
+    // The command line is one text: everything after the program's own name.
+    const QString commandLine = QApplication::arguments().mid(1).join(u' ');
+    if (!startup.Start(QApplication::applicationDirPath(), commandLine))
+        return 0;
     return app.exec();
 }

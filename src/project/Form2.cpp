@@ -1,9 +1,31 @@
 #include "project/Form2.h"
 
 #include "app/AppContext.h"
+#include "platform/DesktopServices.h"
+#include "platform/FileIcons.h"
+#include "windows/EditorWindows.h"
+#include "windows/Form1.h"
+#include "windows/WindowPos.h"
 
 #include <QCloseEvent>
+#include <QCursor>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QStyle>
 #include <QTreeWidget>
+
+namespace {
+
+constexpr int OpenImage = 1;
+constexpr int CloseImage = 2;
+constexpr int GroupKeyLength = 2;
+
+QString NodeKey(const QTreeWidgetItem *item)
+{
+    return item ? item->data(0, Form2::KeyRole).toString() : QString();
+}
+
+} // namespace
 
 Form2::Form2(AppContext &context, QWidget *parent)
     : QWidget(parent, Qt::Tool), ctx(context)
@@ -13,11 +35,135 @@ Form2::Form2(AppContext &context, QWidget *parent)
     TreeView1 = new QTreeWidget(this);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
+    TreeView1->setIconSize(QSize(16, 16));
+    TreeView1->viewport()->installEventFilter(this);
+
+    ImageList1 = {style()->standardIcon(QStyle::SP_DirOpenIcon), style()->standardIcon(QStyle::SP_DirClosedIcon)};
+    for (const auto &[key, text] : {std::pair{QStringLiteral("_c"), QStringLiteral("ソースファイル")},
+                                    std::pair{QStringLiteral("_o"), QStringLiteral("その他のファイル")}}) {
+        QTreeWidgetItem *group = AddNode(nullptr, key, text, OpenImage);
+        group->setExpanded(true);
+    }
+    connect(TreeView1, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
+        item->setIcon(0, ImageList1.at(OpenImage - 1));
+    });
+    connect(TreeView1, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *item) {
+        item->setIcon(0, ImageList1.at(CloseImage - 1));
+    });
+    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, &Form2::File_View);
+    if (auto *form1 = qobject_cast<Form1 *>(parent))
+        SetMainWindow(form1);
+    LoadWindowPos(ctx, this, ctx.SysIniPath, QStringLiteral("WINDOW_LIST"));
+}
+
+void Form2::SetMainWindow(Form1 *form1)
+{
+    form1_ = form1;
+    connect(form1->mnuPopupOpeneditor, &QAction::triggered, this, [this] {
+        ctx.EditorOnly = true;
+        File_View();
+        ctx.EditorOnly = false;
+    });
+}
+
+QTreeWidgetItem *Form2::AddNode(QTreeWidgetItem *parent, const QString &key, const QString &text, int image)
+{
+    auto *item = new QTreeWidgetItem({text});
+    item->setData(0, KeyRole, key);
+    item->setData(0, ImageRole, image);
+    item->setIcon(0, ImageList1.at(image - 1));
+    if (parent)
+        parent->addChild(item);
+    else
+        TreeView1->addTopLevelItem(item);
+    return item;
+}
+
+void Form2::Add_Tree(const clsFileHead &dmy)
+{
+    QTreeWidgetItem *group = Group(dmy.Key.left(GroupKeyLength));
+    if (!group)
+        return;
+    ImageList1.append(FileIcons::Associated(dmy.FullPath));
+    AddNode(group, dmy.Key, dmy.FileName, ImageList1.size());
+}
+
+QTreeWidgetItem *Form2::Group(const QString &key) const
+{
+    for (int g = 0; g < TreeView1->topLevelItemCount(); ++g)
+        if (NodeKey(TreeView1->topLevelItem(g)).compare(key, Qt::CaseInsensitive) == 0)
+            return TreeView1->topLevelItem(g);
+    return nullptr;
+}
+
+QTreeWidgetItem *Form2::Node(const QString &key) const
+{
+    QTreeWidgetItem *group = Group(key.left(GroupKeyLength));
+    if (!group || key.size() <= GroupKeyLength)
+        return group;
+    for (int i = 0; i < group->childCount(); ++i)
+        if (NodeKey(group->child(i)).compare(key, Qt::CaseInsensitive) == 0)
+            return group->child(i);
+    return nullptr;
+}
+
+void Form2::File_View()
+{
+    const QTreeWidgetItem *selected = TreeView1->currentItem();
+    const QString key = NodeKey(selected);
+    if (key.size() <= GroupKeyLength)
+        return;
+    const QString groupKey = NodeKey(selected->parent());
+    const uC_FileHead &files = groupKey == u"_c" ? ctx.SourceFiles : ctx.OtherFiles;
+    const auto entry = files.Item(key);
+    if (!entry)
+        return;
+    ctx.OpenKind = groupKey.right(1);
+    OpenEntry(*entry);
+}
+
+// A source file, and any file opened in the editor, ends with its window restored
+// and raised; a file that went to its associated program has no window of ours.
+void Form2::OpenEntry(clsFileHead &entry)
+{
+    EditorWindows *windows = form1_ ? form1_->editorWindows : nullptr;
+    auto isLive = [windows](quintptr hWnd) { return windows && hWnd != 0 && windows->IsWindow(hWnd); };
+    if (!isLive(entry.hWnd)) {
+        ctx.OpenKey = entry.Key;
+        if (ctx.OpenKind != u"o" || ctx.EditorOnly) {
+            if (form1_)
+                form1_->Open_Editor(entry.FullPath);
+        } else if (ctx.desktop) {
+            ctx.desktop->OpenAssociated(entry.FullPath);
+        }
+    }
+    if (!isLive(entry.hWnd))
+        return;
+    if (ctx.OpenKind != u"o")
+        windows->RestoreAndRaise(entry.hWnd);
+    else
+        windows->Raise(entry.hWnd);
+}
+
+void Form2::ShowPopupForSelection()
+{
+    // The popup follows the selected node, not the one under the pointer.
+    if (form1_ && NodeKey(TreeView1->currentItem()).size() > GroupKeyLength)
+        form1_->mnuPopup->popup(QCursor::pos());
+}
+
+bool Form2::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == TreeView1->viewport() && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton)
+        ShowPopupForSelection();
+    return QWidget::eventFilter(watched, event);
 }
 
 void Form2::closeEvent(QCloseEvent *event)
 {
-    // The file list goes only when the program ends.
+    // The file list goes only when the program ends; every attempt keeps its place.
+    SaveWindowPos(ctx, this, ctx.SysIniPath, QStringLiteral("WINDOW_LIST"));
     if (!ctx.AppClosing)
         event->ignore();
 }

@@ -33,9 +33,19 @@ public:
 
     // key and a non-empty value: set; empty value: delete the key;
     // no key (std::nullopt): delete the whole section.
-    // A failed write shows "<path>\rへの書き込みに失敗しました" and returns normally.
+    // A failed write shows "<path>\nへの書き込みに失敗しました" and returns normally.
     void WriteIniString(const QString &section, const std::optional<QString> &key,
                         const QString &value, const QString &file);
+
+    // Deletes each of these sections and writes it anew at the end of the file,
+    // in the order given, as one file write. A failed write warns like
+    // WriteIniString and leaves the file as it was.
+    struct Section
+    {
+        QString name;
+        QList<std::pair<QString, QString>> entries; // key, value
+    };
+    void ReplaceIniSections(const QList<Section> &sections, const QString &file);
 
 private:
     struct Impl;

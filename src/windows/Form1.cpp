@@ -2,7 +2,14 @@
 
 #include "app/AppContext.h"
 #include "windows/CoolBar.h"
+#include "windows/EditorWindows.h"
+#include "windows/Form1Layout.h"
+#include "windows/ToolbarDisplay.h"
+#include "lang/Form3.h"
+#include "lang/ToolRunner.h"
+#include "project/Form2.h"
 
+#include <QCloseEvent>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -42,6 +49,9 @@ Form1::Form1(AppContext &context, QWidget *parent) : QMainWindow(parent), ctx(co
     resize(10605 / 15, 6960 / 15);
     CreateMenus();
     CreateClientArea();
+    windowLayout = new Form1Layout(*this);
+    toolbarDisplay = new ToolbarDisplay(*this);
+    SetUpTools();
 }
 
 Form1::~Form1() = default;
@@ -140,4 +150,45 @@ void Form1::CreateClientArea()
     Picture2->resize(201, 337);
     Picture3->resize(697, 89);
     CoolBar1->setGeometry(0, 0, 700, CoolBar1->PreferredHeight());
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    QMainWindow::closeEvent(event);
+}
+
+void Form1::Form_Unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    toolRunner->StopForExit();
+    ReleaseEditorWindows(ctx.OtherFiles);
+    ReleaseEditorWindows(ctx.SourceFiles);
+    ctx.AppClosing = true;
+    if (form2)
+        form2->close();
+    if (form3)
+        form3->close();
+    const QString system = QStringLiteral("SYSTEM");
+    ctx.ini.WriteIniString(system, QStringLiteral("TW"), QString::number(Picture2->width()),
+                           ctx.SysIniPath);
+    ctx.ini.WriteIniString(system, QStringLiteral("MH"), QString::number(Picture3->height()),
+                           ctx.SysIniPath);
+}
+
+// An editor holding unsaved text must outlive our window: every captured window
+// goes back to the desktop first and is then asked to close.
+void Form1::ReleaseEditorWindows(const uC_FileHead &files)
+{
+    if (!editorWindows)
+        return;
+    for (const auto &slot : files) {
+        const quintptr window = slot.entry->hWnd;
+        if (window == 0 || !editorWindows->IsWindow(window))
+            continue;
+        editorWindows->GiveBackToDesktop(window);
+        editorWindows->RequestClose(window);
+    }
 }

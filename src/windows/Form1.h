@@ -4,13 +4,23 @@
 
 struct AppContext;
 class CoolBar;
+class CoolBarBand;
+class QIcon;
+struct clsToolBarCmd;
 class QAction;
 class QMdiArea;
 class QMenu;
 class QToolBar;
 class Form2;
 class Form3;
+struct clsFileHead;
+template <typename T> class KeyedCollection;
+class QCloseEvent;
 class EditorWindows;
+class EditorHost;
+class Form1Layout;
+class ToolbarDisplay;
+class ToolRunner;
 
 // The main window: menu bar, cool bar with the language and user toolbars, and in
 // MDI mode the editor pane, the file list pane and the message pane.
@@ -27,8 +37,15 @@ public:
     void Save_Project();
     void Add_File_List(const QString &fn, int Mode);
     void SetTitle2();
+    // The language toolbar: one button per section of the language file.
+    void ReadToolBar(CoolBarBand *Band, KeyedCollection<clsToolBarCmd> &TBC, const QString &iniFN_T);
+    // The file's picture, or failing that the icon of its type; blank when not found.
+    QIcon getIconImage(const QString &fn);
     // Tools (src/lang)
     void Exec_Toolbar(const QString &Key);
+    // Connects the language toolbar's buttons, "中止" and the tool runner.
+    void SetUpTools();
+    ToolRunner *toolRunner = nullptr;
     // Editor hosting (src/windows)
     void Open_Editor(const QString &fn);
     void Get_hWnd();
@@ -39,6 +56,12 @@ public:
     void Form_Resize();
     void AdjustMainWindowHeight_CoolbarHeight();
     void chg_ToolbarStr(int band, bool Checked);
+    // Pane sizes set by the splitters and "TW"/"MH"; shutdown writes them back.
+    int FilePaneWidth() const;
+    int MessagePaneHeight() const;
+    // The text option and saved arrangement of the language's toolbar; called
+    // when a project has been opened, after its toolbar is built.
+    void ApplyToolbarDisplayOnOpen();
     // Files and projects through the menus (src/dialogs, src/project)
     void Add_File();
     void NewFileOpen();
@@ -51,6 +74,8 @@ public:
     Form3 *form3 = nullptr;
     // The captured editor windows (set up by the editor host).
     EditorWindows *editorWindows = nullptr;
+    // The same host, for starting editors and capturing their windows (EditorHost::Install).
+    EditorHost *editorHost = nullptr;
 
     // Menu "ファイル(&F)"
     QMenu *mnuFile = nullptr;
@@ -59,6 +84,7 @@ public:
     QMenu *mnuFileAdd = nullptr;
     QAction *mnuFileAddNew = nullptr;
     QAction *mnuFileAddOpen = nullptr;
+    QAction *mnuStop = nullptr; // "中止": ends the running tool
     QAction *mnuExit = nullptr;
     // Menu "表示"
     QMenu *mnuView = nullptr;
@@ -100,7 +126,19 @@ public:
     QWidget *Picture1 = nullptr; // vertical splitter
     QWidget *Picture6 = nullptr; // client background and horizontal splitter
 
+    Form1Layout *windowLayout = nullptr;     // panes, splitters, window modes
+    ToolbarDisplay *toolbarDisplay = nullptr; // the toolbar menu's display options
+
+    // The shutdown sequence; runs once, when the main window closes.
+    void Form_Unload();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void CreateMenus();
     void CreateClientArea();
+    void ReleaseEditorWindows(const KeyedCollection<clsFileHead> &files);
+
+    bool unloaded_ = false;
 };

@@ -1,0 +1,118 @@
+#include "app/Startup.h"
+
+#include "app/AppContext.h"
+#include "dialogs/DialogMenus.h"
+#include "windows/EditorHost.h"
+#include "lang/Form3.h"
+#include "platform/MessageBoxService.h"
+#include "project/Form2.h"
+#include "util/PathUtil.h"
+#include "windows/Form1.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QAction>
+
+#include <algorithm>
+
+namespace {
+
+// The leading decimal number of a text ("12abc" -> 12), or fallback when it has none.
+qint64 LeadingNumber(const QString &text, qint64 fallback)
+{
+    const QString trimmed = text.trimmed();
+    int end = 0;
+    if (end < trimmed.size() && (trimmed[end] == u'-' || trimmed[end] == u'+'))
+        ++end;
+    while (end < trimmed.size() && trimmed[end].isDigit() && trimmed[end].unicode() < 128)
+        ++end;
+    bool ok = false;
+    const qint64 value = trimmed.left(end).toLongLong(&ok);
+    return ok ? value : fallback;
+}
+
+} // namespace
+
+Startup::Startup(AppContext &context) : ctx(context) {}
+
+Startup::~Startup() = default;
+
+bool Startup::Start(const QString &exeDir, const QString &commandLine)
+{
+    ctx.ExeDir = exeDir;
+    ctx.SysIniPath = PathUtil::AddBackslash(exeDir) + QStringLiteral("quandelory.ini");
+    ctx.AppClosing = false;
+    ReadProgramSettings();
+    if (!EnsureEditor())
+        return false;
+
+    form1_ = std::make_unique<Form1>(ctx);
+    EditorHost::Install(*form1_);
+    ConnectDialogMenus(*form1_);
+    const qint64 mode = LeadingNumber(
+        ctx.ini.GetIniString(QStringLiteral("SYSTEM"), QStringLiteral("MODE"), QStringLiteral("1"),
+                             ctx.SysIniPath),
+        1);
+    // Only the two modes of the View menu exist; anything else starts in MDI.
+    ctx.WndMode = mode == 2 ? 2 : 1;
+    form1_->show();
+    LoadWindows();
+    form1_->WndModeChg(ctx.WndMode);
+    form1_->mnuViewWS[ctx.WndMode]->setChecked(true);
+    form1_->setWindowTitle(PathUtil::VersionCaption());
+    form1_->RefWindow();
+
+    const QString candidate = ProjectCandidate(commandLine, exeDir);
+    if (candidate.isEmpty())
+        return true;
+    ctx.ProjectFile = candidate;
+    form1_->form3->projectFileName->setText(candidate);
+    QCoreApplication::processEvents();
+    form1_->Open_Project2();
+    return true;
+}
+
+QString Startup::ProjectCandidate(const QString &commandLine, const QString &exeDir)
+{
+    const QString candidate = PathUtil::StripQuotes(commandLine.trimmed(), 0);
+    if (candidate.isEmpty() || PathUtil::SearchFile(candidate, exeDir).isEmpty())
+        return {};
+    if (PathUtil::GetExtension(candidate).toLower() != QStringLiteral("qpj"))
+        return {};
+    // Opening the project changes the current folder: keep the path absolute.
+    return QFileInfo(candidate).absoluteFilePath();
+}
+
+void Startup::ReadProgramSettings()
+{
+    const QString system = QStringLiteral("SYSTEM");
+    ctx.EditorPath = ctx.ini.GetIniString(system, QStringLiteral("EDITOR"), {}, ctx.SysIniPath);
+    ctx.EditorWaitMs = 0;
+    if (ctx.ini.GetIniString(system, QStringLiteral("TIME_OO"), QStringLiteral("0"), ctx.SysIniPath)
+        == QStringLiteral("1")) {
+        const qint64 ms = LeadingNumber(
+            ctx.ini.GetIniString(system, QStringLiteral("TIME"), QStringLiteral("20000"),
+                                 ctx.SysIniPath),
+            20000);
+        ctx.EditorWaitMs = qint32(std::clamp<qint64>(ms, INT32_MIN, INT32_MAX));
+    }
+}
+
+bool Startup::EnsureEditor()
+{
+    if (!ctx.EditorPath.isEmpty())
+        return true;
+    ctx.messages->Show(MsgIcon::Information, MsgButtons::Ok, QStringLiteral("ようこそ！"),
+                       QStringLiteral("ご利用頂きありがとうございます\n"
+                                      "はじめに使用するエディターを設定して下さい"));
+    if (showEnvironmentDialog)
+        showEnvironmentDialog();
+    return !ctx.EditorPath.isEmpty();
+}
+
+void Startup::LoadWindows()
+{
+    form1_->form2 = new Form2(ctx, form1_.get());
+    form1_->form3 = new Form3(ctx, form1_.get());
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+struct AppContext;
+class Form1;
+class Form2;
+class Form3;
+
+// Start-up of the program: settings, the first-run editor choice, the three
+// windows in the saved mode, and the project named on the command line.
+class Startup
+{
+public:
+    explicit Startup(AppContext &ctx);
+    ~Startup();
+
+    // Shows the environment settings dialog modally (replaceable by tests).
+    std::function<void()> showEnvironmentDialog;
+
+    // Returns false when the program ends at once: no editor was chosen on the
+    // first run. Nothing is written then.
+    bool Start(const QString &exeDir, const QString &commandLine);
+
+    Form1 *form1() const { return form1_.get(); }
+
+    // The project file named by a command line, or empty: the text without one
+    // pair of enclosing quotes, when it names an existing file ending in .qpj.
+    static QString ProjectCandidate(const QString &commandLine, const QString &exeDir);
+
+private:
+    void ReadProgramSettings();
+    bool EnsureEditor();
+    void LoadWindows();
+
+    AppContext &ctx;
+    std::unique_ptr<Form1> form1_;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDialog>
+
+struct AppContext;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The environment settings dialog: the editor command and the capture timer.
+class Form4 : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit Form4(AppContext &ctx, QWidget *parent = nullptr);
+
+    AppContext &ctx;
+    QLabel *Label1 = nullptr;
+    QLineEdit *Text1 = nullptr;
+    QPushButton *Command1 = nullptr;
+    QCheckBox *Check1 = nullptr;
+    QLineEdit *Text3 = nullptr;
+    QLabel *Label3 = nullptr;
+    QPushButton *Command3 = nullptr;
+    QPushButton *Command4 = nullptr;
+
+private:
+    void Form_Load();
+    void Check1_Click();
+    void Command1_Click();
+    void Command3_Click();
+};

@@ -1,0 +1,112 @@
+#include "lang/ToolRunner.h"
+
+#include "app/AppContext.h"
+#include "lang/Macros.h"
+#include "lang/MessageLog.h"
+#include "platform/CapturedRun.h"
+#include "platform/ProcessStart.h"
+#include "util/CommandLine.h"
+
+#include <QDir>
+
+namespace {
+
+const QString LineEnd = QStringLiteral("\r\n");
+
+QString ProgramWord(const QString &command)
+{
+    const QStringList words = SplitCommandLine(command);
+    return words.isEmpty() ? QString() : words.first();
+}
+
+QString ExitStatusLine(bool stopped, int exitCode, int termSignal)
+{
+    if (stopped)
+        return QStringLiteral("コマンドを中止しました\r\n");
+    if (termSignal != 0)
+        return QStringLiteral("コマンドはシグナル %1 で終了しました\r\n").arg(termSignal);
+    if (exitCode != 0)
+        return QStringLiteral("コマンドは終了コード %1 で終了しました\r\n").arg(exitCode);
+    return {};
+}
+
+} // namespace
+
+ToolRunner::ToolRunner(AppContext &ctx, QObject *parent) : QObject(parent), ctx_(ctx) {}
+
+void ToolRunner::Exec(const QString &key, const QString &description)
+{
+    const auto cmd = ctx_.ToolBarCmds.Item(key);
+    if (IsBusy() || !cmd)
+        return;
+    const QString command = ExpandMacros(ctx_, cmd->Cmd);
+    // A file dialog may have moved the current folder since the last run.
+    QDir::setCurrent(ctx_.ProjectDir);
+    if (cmd->Mode == 0)
+        RunCaptured(command, description);
+    else if (cmd->Mode == 1)
+        StartProgram(command, description);
+}
+
+void ToolRunner::RunCaptured(const QString &command, const QString &description)
+{
+    Print(description + QStringLiteral("コマンド開始") + LineEnd);
+    Print(command + LineEnd);
+    description_ = description;
+    stopRequested_ = false;
+    run_ = new CapturedRun(this);
+    connect(run_, &CapturedRun::Output, this, &ToolRunner::Print);
+    connect(run_, &CapturedRun::Finished, this, [this](int exitCode, int termSignal) {
+        CapturedRunEnded(ExitStatusLine(stopRequested_, exitCode, termSignal));
+    });
+    emit BusyChanged(true);
+    if (!run_->Start(SplitCommandLine(command), ctx_.ProjectDir))
+        CapturedRunEnded(QStringLiteral("エラー: 「%1」を開始できませんでした (%2)\r\n")
+                             .arg(ProgramWord(command), run_->ErrorString()));
+}
+
+void ToolRunner::CapturedRunEnded(const QString &statusLine)
+{
+    run_->disconnect(this);
+    run_->deleteLater();
+    run_ = nullptr;
+    Print(LineEnd);
+    if (!statusLine.isEmpty())
+        Print(statusLine);
+    Print(description_ + QStringLiteral("コマンド完了") + LineEnd);
+    emit BusyChanged(false);
+}
+
+void ToolRunner::StartProgram(const QString &command, const QString &description)
+{
+    Print(description + QStringLiteral("起動") + LineEnd);
+    Print(command + LineEnd);
+    ctx_.procInfo = RunProgram(SplitCommandLine(command), ctx_.ProjectDir);
+    if (ctx_.procInfo.pid == 0)
+        Print(QStringLiteral("エラー: 「%1」を起動できませんでした\r\n").arg(ProgramWord(command)));
+    Print(description + QStringLiteral("起動完了") + LineEnd);
+}
+
+void ToolRunner::Stop()
+{
+    if (!IsBusy())
+        return;
+    stopRequested_ = true;
+    run_->Stop();
+}
+
+void ToolRunner::StopForExit()
+{
+    if (!IsBusy())
+        return;
+    run_->disconnect(this);
+    delete run_; // kills the process group
+    run_ = nullptr;
+    Print(LineEnd + ExitStatusLine(true, 0, 0) + description_ + QStringLiteral("コマンド完了") + LineEnd);
+    emit BusyChanged(false);
+}
+
+void ToolRunner::Print(const QString &text)
+{
+    PutMessage(ctx_, text);
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "app/AppContext.h"
+
+#include <QString>
+#include <QStringList>
+
+// The file to run for a command's first word: a word holding '/' is a path
+// (relative to workDir), a bare name is looked up on PATH. Empty when there is
+// no such executable.
+QString ResolveProgram(const QString &word, const QString &workDir);
+
+// Starts argv[0] with the remaining words as its arguments, detached, in workDir.
+// No shell sees the words. The result's pid is 0 when the start failed.
+ProcInfo RunProgram(const QStringList &argv, const QString &workDir);

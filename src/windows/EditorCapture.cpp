@@ -1,0 +1,25 @@
+#include "windows/EditorCapture.h"
+
+#include "app/AppContext.h"
+#include "util/CommandLine.h"
+#include "windows/EditorWindows.h"
+
+QStringList EditorCommand(const QString &editorPath, const QString &filePath)
+{
+    return SplitCommandLine(editorPath) << filePath;
+}
+
+void EnumEditorWindow(AppContext &ctx, const EditorWindows &windows, quintptr hwnd)
+{
+    if (ctx.CaptureDone)
+        return;
+    if (ctx.OpenKind == QLatin1String("c")) {
+        const auto entry = ctx.SourceFiles.Item(ctx.OpenKey);
+        if (!entry || windows.IsWindow(entry->hWnd))
+            return;
+        entry->hWnd = hwnd;
+        ctx.CaptureDone = true;
+    } else if (const auto entry = ctx.OtherFiles.Item(ctx.OpenKey)) {
+        entry->hWnd = hwnd;
+    }
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct AppContext;
+class EditorWindows;
+
+// The editor's command: the words of editorPath, then the file's path as one
+// argument (blanks in the path never split it).
+QStringList EditorCommand(const QString &editorPath, const QString &filePath);
+
+// The capture rule, applied to each of the editor's unowned top-level windows in
+// the order they are listed: a source file ("c") takes the first window, unless
+// its entry already holds a live window; an other file ("o") takes the last.
+void EnumEditorWindow(AppContext &ctx, const EditorWindows &windows, quintptr hwnd);

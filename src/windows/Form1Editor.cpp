@@ -1,0 +1,79 @@
+// Starting the editor on a file and capturing its window.
+#include "windows/Form1.h"
+
+#include "app/AppContext.h"
+#include "platform/MessageBoxService.h"
+#include "platform/ProcessStart.h"
+#include "windows/EditorCapture.h"
+#include "windows/EditorHost.h"
+#include "windows/Form9.h"
+
+namespace {
+
+constexpr int EditorStartLimitMs = 30000;
+
+void EndOpen(Form1 &form1)
+{
+    form1.ctx.OpenKind.clear();
+    form1.ctx.OpenBusy = 0;
+    form1.Save_Project();
+}
+
+void PlaceEditorWindow(Form1 &form1, const uC_FileHead::Entry &entry)
+{
+    EditorWindows *windows = form1.editorWindows;
+    if (!entry || !windows || !windows->IsWindow(entry->hWnd))
+        return;
+    if (form1.ctx.WndMode == 1) {
+        windows->TakeIntoPane(entry->hWnd);
+        windows->RestoreAndRaise(entry->hWnd);
+    } else if (form1.editorHost) {
+        form1.editorHost->RestoreAtScreenTopLeft(entry->hWnd);
+    }
+}
+
+} // namespace
+
+void Form1::Open_Editor(const QString &fn)
+{
+    ctx.OpenBusy = 1;
+    ctx.procInfo = RunProgram(EditorCommand(ctx.EditorPath, fn), ctx.ProjectDir);
+    if (ctx.procInfo.pid == 0) {
+        ctx.messages->Show(MsgIcon::Error, MsgButtons::Ok, QString(),
+                           QStringLiteral("エディターを起動できませんでした。\n%1\n"
+                                          "環境設定でエディターを確かめてください。")
+                               .arg(ctx.EditorPath));
+        EndOpen(*this);
+        return;
+    }
+    if (editorHost)
+        editorHost->NoteStartedEditor(ctx.procInfo.pid);
+    if (ctx.EditorWaitMs <= 0) {
+        if (editorHost)
+            editorHost->WaitForEditorWindow(EditorStartLimitMs);
+    } else {
+        Form9 form9(ctx, this);
+        form9.exec();
+    }
+    Get_hWnd();
+}
+
+void Form1::Get_hWnd()
+{
+    ctx.CaptureDone = false;
+    if (editorHost && editorWindows) {
+        for (const quintptr window : editorHost->EditorTopLevels())
+            EnumEditorWindow(ctx, *editorWindows, window);
+    }
+    Open_File();
+    ctx.CaptureDone = false;
+}
+
+void Form1::Open_File()
+{
+    if (ctx.OpenKind == QLatin1String("c"))
+        PlaceEditorWindow(*this, ctx.SourceFiles.Item(ctx.OpenKey));
+    else if (ctx.OpenKind != QLatin1String("o") || ctx.EditorOnly)
+        PlaceEditorWindow(*this, ctx.OtherFiles.Item(ctx.OpenKey));
+    EndOpen(*this);
+}

@@ -1,0 +1,15 @@
+#include "windows/WindowTitle.h"
+
+#include "app/Version.h"
+
+QString ComposeProjectTitle(const QString &projectName, const QString &langName, int major, int minor,
+                            int revision)
+{
+    QString title = QStringLiteral("%1 [%2] - %3 Ver %4.%5")
+                        .arg(projectName, langName, Version::ProductName)
+                        .arg(major)
+                        .arg(minor);
+    if (revision > 0)
+        title += QStringLiteral(" [デバッグ版 %1]").arg(revision);
+    return title;
+}

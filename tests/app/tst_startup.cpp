@@ -1,0 +1,249 @@
+#include "app/AppContext.h"
+#include "app/Startup.h"
+#include "lang/Form3.h"
+#include "platform/MessageBoxService.h"
+#include "project/Form2.h"
+#include "windows/EditorWindows.h"
+#include "windows/Form1.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Records what shutdown does to captured windows; every window id is alive.
+class RecordingEditorWindows : public EditorWindows
+{
+public:
+    bool IsWindow(quintptr) const override { return true; }
+    void TakeIntoPane(quintptr) override {}
+    void GiveBackToDesktop(quintptr hWnd) override { calls.append(QStringLiteral("give %1").arg(hWnd)); }
+    void RestoreAndRaise(quintptr) override {}
+    void Raise(quintptr) override {}
+    void RequestClose(quintptr hWnd) override { calls.append(QStringLiteral("close %1").arg(hWnd)); }
+    QStringList calls;
+};
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Fixture
+    {
+        QTemporaryDir exeDir;
+        ScriptedMessageBoxes boxes;
+        AppContext ctx;
+        Startup startup{ctx};
+
+        Fixture() { ctx.SetServices(&boxes); }
+        QString iniPath() const { return exeDir.filePath(QStringLiteral("quandelory.ini")); }
+        void writeIni(const QByteArray &text)
+        {
+            QFile file(iniPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        }
+        QString ini(const QString &section, const QString &key)
+        {
+            return ctx.ini.GetIniString(section, key, QStringLiteral("<absent>"), iniPath());
+        }
+    };
+
+private Q_SLOTS:
+    void firstRunCancelledEndsWithoutWriting()
+    {
+        Fixture f;
+        bool dialogShown = false;
+        f.startup.showEnvironmentDialog = [&] { dialogShown = true; };
+
+        QVERIFY(!f.startup.Start(f.exeDir.path(), QString()));
+
+        QVERIFY(dialogShown);
+        QCOMPARE(f.boxes.shown.size(), 1);
+        QCOMPARE(f.boxes.shown[0].title, QStringLiteral("ようこそ！"));
+        QCOMPARE(f.boxes.shown[0].icon, MsgIcon::Information);
+        QCOMPARE(f.boxes.shown[0].text,
+                 QStringLiteral("ご利用頂きありがとうございます\nはじめに使用するエディターを設定して下さい"));
+        QVERIFY(f.startup.form1() == nullptr);
+        QVERIFY(!QFile::exists(f.iniPath()));
+    }
+
+    void firstRunWithEditorChosenStarts()
+    {
+        Fixture f;
+        f.startup.showEnvironmentDialog = [&] { f.ctx.EditorPath = QStringLiteral("xterm -e vi"); };
+
+        QVERIFY(f.startup.Start(f.exeDir.path(), QString()));
+
+        QVERIFY(f.startup.form1()->isVisible());
+        QCOMPARE(f.startup.form1()->windowTitle(), QStringLiteral("quandelory Ver 0.12"));
+        QCOMPARE(f.ctx.SysIniPath, f.iniPath());
+        QVERIFY(f.ctx.ProjectFile.isEmpty());
+    }
+
+    void editorWait_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<int>("waitMs");
+        QTest::newRow("timer on") << QByteArray("TIME_OO=1\r\nTIME=5000\r\n") << 5000;
+        QTest::newRow("timer off") << QByteArray("TIME_OO=0\r\nTIME=5000\r\n") << 0;
+        QTest::newRow("only exactly 1 turns it on") << QByteArray("TIME_OO=1 x\r\nTIME=5000\r\n") << 0;
+        QTest::newRow("TIME absent") << QByteArray("TIME_OO=1\r\n") << 20000;
+        QTest::newRow("TIME not a number") << QByteArray("TIME_OO=1\r\nTIME=soon\r\n") << 20000;
+        QTest::newRow("TIME beyond 32 bits") << QByteArray("TIME_OO=1\r\nTIME=99999999999\r\n")
+                                             << INT32_MAX;
+    }
+
+    void editorWait()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(int, waitMs);
+        Fixture f;
+        f.writeIni("[SYSTEM]\r\nEDITOR=vi\r\n" + settings);
+
+        QVERIFY(f.startup.Start(f.exeDir.path(), QString()));
+
+        QCOMPARE(f.ctx.EditorPath, QStringLiteral("vi"));
+        QCOMPARE(f.ctx.EditorWaitMs, waitMs);
+        QVERIFY(f.boxes.shown.isEmpty());
+    }
+
+    void windowModeFromSettings_data()
+    {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("MDI") << QByteArray("1") << 1;
+        QTest::newRow("SDI") << QByteArray("2") << 2;
+        QTest::newRow("zero") << QByteArray("0") << 1;
+        QTest::newRow("seven") << QByteArray("7") << 1;
+        QTest::newRow("garbage") << QByteArray("sdi") << 1;
+    }
+
+    void windowModeFromSettings()
+    {
+        QFETCH(QByteArray, mode);
+        QFETCH(int, expected);
+        Fixture f;
+        f.writeIni("[SYSTEM]\r\nEDITOR=vi\r\nMODE=" + mode + "\r\n");
+
+        QVERIFY(f.startup.Start(f.exeDir.path(), QString()));
+
+        QCOMPARE(int(f.ctx.WndMode), expected);
+        Form1 *form1 = f.startup.form1();
+        QVERIFY(form1->mnuViewWS[expected]->isChecked());
+        QVERIFY(!form1->mnuViewWS[3 - expected]->isChecked());
+    }
+
+    void projectCandidate_data()
+    {
+        QTest::addColumn<QString>("commandLine");
+        QTest::addColumn<bool>("names");
+        QTest::newRow("plain") << QStringLiteral("%1/p.qpj") << true;
+        QTest::newRow("quoted") << QStringLiteral("\"%1/p.qpj\"") << true;
+        QTest::newRow("capitals") << QStringLiteral("%1/UP.QPJ") << true;
+        QTest::newRow("mixed case") << QStringLiteral("%1/mixed.Qpj") << true;
+        QTest::newRow("other kind") << QStringLiteral("%1/notes.txt") << false;
+        QTest::newRow("missing") << QStringLiteral("%1/gone.qpj") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+
+    void projectCandidate()
+    {
+        QFETCH(QString, commandLine);
+        QFETCH(bool, names);
+        QTemporaryDir dir;
+        for (const char *name : {"p.qpj", "UP.QPJ", "mixed.Qpj", "notes.txt"}) {
+            QFile file(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QString line = commandLine.contains(u'%') ? commandLine.arg(dir.path()) : commandLine;
+
+        const QString candidate = Startup::ProjectCandidate(line, dir.path());
+
+        QCOMPARE(!candidate.isEmpty(), names);
+        if (names)
+            QVERIFY(QFile::exists(candidate) && QFileInfo(candidate).isAbsolute());
+    }
+
+    void commandLineProjectIsKept()
+    {
+        Fixture f;
+        f.writeIni("[SYSTEM]\r\nEDITOR=vi\r\n");
+        const QString project = f.exeDir.filePath(QStringLiteral("hello.qpj"));
+        {
+            QFile file(project);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[MAIN]\r\nPROJECT-NAME=hello\r\n");
+        }
+
+        QVERIFY(f.startup.Start(f.exeDir.path(), QLatin1Char('"') + project + QLatin1Char('"')));
+
+        QCOMPARE(f.ctx.ProjectFile, project);
+        QCOMPARE(f.startup.form1()->form3->projectFileName->text(), project);
+    }
+
+    void toolWindowsRefuseToCloseUntilShutdown()
+    {
+        Fixture f;
+        f.writeIni("[SYSTEM]\r\nEDITOR=vi\r\nMODE=2\r\n");
+        QVERIFY(f.startup.Start(f.exeDir.path(), QString()));
+        Form1 *form1 = f.startup.form1();
+
+        QVERIFY(!form1->form2->close());
+        QVERIFY(!form1->form3->close());
+
+        form1->close();
+        QVERIFY(f.ctx.AppClosing);
+        QVERIFY(!form1->form2->isVisible());
+        QVERIFY(!form1->form3->isVisible());
+    }
+
+    void shutdownWritesPaneSizesAndMode()
+    {
+        Fixture f;
+        f.writeIni("[SYSTEM]\r\nEDITOR=vi\r\nMODE=1\r\n");
+        QVERIFY(f.startup.Start(f.exeDir.path(), QString()));
+        Form1 *form1 = f.startup.form1();
+        const int tw = form1->Picture2->width();
+        const int mh = form1->Picture3->height();
+
+        form1->close();
+
+        QCOMPARE(f.ini(QStringLiteral("SYSTEM"), QStringLiteral("MODE")), QStringLiteral("1"));
+        QCOMPARE(f.ini(QStringLiteral("SYSTEM"), QStringLiteral("TW")), QString::number(tw));
+        QCOMPARE(f.ini(QStringLiteral("SYSTEM"), QStringLiteral("MH")), QString::number(mh));
+        QCOMPARE(f.ini(QStringLiteral("SYSTEM"), QStringLiteral("EDITOR")), QStringLiteral("vi"));
+    }
+
+    void shutdownGivesBackThenClosesEveryCapturedWindowOnce()
+    {
+        Fixture f;
+        f.writeIni("[SYSTEM]\r\nEDITOR=vi\r\n");
+        QVERIFY(f.startup.Start(f.exeDir.path(), QString()));
+        Form1 *form1 = f.startup.form1();
+        RecordingEditorWindows windows;
+        form1->editorWindows = &windows;
+        auto add = [](uC_FileHead &files, const QString &key, quintptr window) {
+            auto entry = files.Add(key);
+            QVERIFY(entry);
+            entry->Key = key;
+            entry->hWnd = window;
+        };
+        add(f.ctx.SourceFiles, QStringLiteral("_ca.c"), 11);
+        add(f.ctx.SourceFiles, QStringLiteral("_cnone.c"), 0);
+        add(f.ctx.SourceFiles, QStringLiteral("_cb.c"), 12);
+        add(f.ctx.OtherFiles, QStringLiteral("_oreadme.txt"), 21);
+
+        form1->close();
+        form1->close();
+
+        QCOMPARE(windows.calls,
+                 QStringList({QStringLiteral("give 21"), QStringLiteral("close 21"),
+                              QStringLiteral("give 11"), QStringLiteral("close 11"),
+                              QStringLiteral("give 12"), QStringLiteral("close 12")}));
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

@@ -1,0 +1,193 @@
+#include "DialogTestSupport.h"
+#include "dialogs/Form4.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+class TestForm4 : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void loadShowsTimerState_data();
+    void loadShowsTimerState();
+    void okStoresSettings_data();
+    void okStoresSettings();
+    void okRefusesEmptyEditorAndNonNumericTime_data();
+    void okRefusesEmptyEditorAndNonNumericTime();
+    void cancelStoresNothing();
+    void browseForEditor_data();
+    void browseForEditor();
+
+private:
+    QString Ini(const QString &key) const
+    {
+        return f->ctx->ini.GetIniString(QStringLiteral("SYSTEM"), key, QStringLiteral("<none>"),
+                                        f->ctx->SysIniPath);
+    }
+    std::unique_ptr<DialogFixture> f;
+};
+
+void TestForm4::init()
+{
+    f = std::make_unique<DialogFixture>();
+}
+
+void TestForm4::loadShowsTimerState_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<int>("waitMs");
+    QTest::addColumn<QString>("shownTime");
+    QTest::addColumn<bool>("timerOn");
+    QTest::newRow("timer on, measured time") << QByteArray("[SYSTEM]\r\nTIME=12345\r\nTIME_OO=1\r\n")
+                                             << 12345 << QStringLiteral("12345") << true;
+    QTest::newRow("timer off keeps the length") << QByteArray("[SYSTEM]\r\nTIME=15000\r\nTIME_OO=1\r\n")
+                                                << 0 << QStringLiteral("15000") << false;
+    QTest::newRow("no TIME") << QByteArray() << 0 << QStringLiteral("20000") << false;
+    QTest::newRow("TIME that is no number") << QByteArray("[SYSTEM]\r\nTIME=abc\r\n") << 0
+                                            << QStringLiteral("20000") << false;
+}
+
+void TestForm4::loadShowsTimerState()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(int, waitMs);
+    QFETCH(QString, shownTime);
+    QFETCH(bool, timerOn);
+    WriteTextFile(f->ctx->SysIniPath, settings);
+    f->ctx->EditorPath = QStringLiteral("xterm -e vi");
+    f->ctx->EditorWaitMs = waitMs;
+    Form4 dialog(*f->ctx);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("環境設定"));
+    QCOMPARE(dialog.Text1->text(), QStringLiteral("xterm -e vi"));
+    QCOMPARE(dialog.Text3->text(), shownTime);
+    QCOMPARE(dialog.Check1->isChecked(), timerOn);
+    QCOMPARE(dialog.Text3->isEnabled(), timerOn);
+    QCOMPARE(dialog.Label3->isEnabled(), timerOn);
+    QVERIFY(dialog.Text3->alignment() & Qt::AlignRight);
+    QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
+}
+
+void TestForm4::okStoresSettings_data()
+{
+    QTest::addColumn<bool>("timerOn");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("storedTime");
+    QTest::addColumn<QString>("storedOnOff");
+    QTest::addColumn<int>("waitMs");
+    QTest::newRow("timer on") << true << QStringLiteral("15000") << QStringLiteral("15000") << QStringLiteral("1") << 15000;
+    QTest::newRow("timer off") << false << QStringLiteral("15000") << QStringLiteral("15000") << QStringLiteral("0") << 0;
+    QTest::newRow("on with 0") << true << QStringLiteral("0") << QStringLiteral("0") << QStringLiteral("1") << 0;
+    QTest::newRow("on with negative") << true << QStringLiteral("-5") << QStringLiteral("-5") << QStringLiteral("1") << -5;
+    QTest::newRow("leading zero") << true << QStringLiteral("020000") << QStringLiteral("20000") << QStringLiteral("1") << 20000;
+}
+
+void TestForm4::okStoresSettings()
+{
+    QFETCH(bool, timerOn);
+    QFETCH(QString, time);
+    QFETCH(QString, storedTime);
+    QFETCH(QString, storedOnOff);
+    QFETCH(int, waitMs);
+    Form4 dialog(*f->ctx);
+    WhenShown<Form4>([&](Form4 *d) {
+        QTest::keyClicks(d->Text1, QStringLiteral("gvim --nofork"));
+        d->Check1->setChecked(timerOn);
+        d->Text3->setText(time);
+        d->Command3->click();
+    });
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QCOMPARE(f->ctx->EditorPath, QStringLiteral("gvim --nofork"));
+    QCOMPARE(f->ctx->EditorWaitMs, waitMs);
+    QCOMPARE(Ini(QStringLiteral("EDITOR")), QStringLiteral("gvim --nofork"));
+    QCOMPARE(Ini(QStringLiteral("TIME")), storedTime);
+    QCOMPARE(Ini(QStringLiteral("TIME_OO")), storedOnOff);
+    // The next opening shows the timer on exactly when the wait is above 0.
+    Form4 again(*f->ctx);
+    QCOMPARE(again.Check1->isChecked(), waitMs > 0);
+    QCOMPARE(again.Text3->text(), storedTime);
+}
+
+void TestForm4::okRefusesEmptyEditorAndNonNumericTime_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<int>("messages");
+    QTest::newRow("empty editor") << QString() << QStringLiteral("20000") << 0;
+    QTest::newRow("time not a number") << QStringLiteral("vi") << QStringLiteral("20s") << 1;
+    QTest::newRow("time beyond 32 bits") << QStringLiteral("vi") << QStringLiteral("3000000000") << 1;
+}
+
+void TestForm4::okRefusesEmptyEditorAndNonNumericTime()
+{
+    QFETCH(QString, editor);
+    QFETCH(QString, time);
+    QFETCH(int, messages);
+    Form4 dialog(*f->ctx);
+    bool stayedOpen = false;
+    WhenShown<Form4>([&](Form4 *d) {
+        d->Text1->setText(editor);
+        d->Check1->setChecked(true);
+        d->Text3->setText(time);
+        d->Command3->click();
+        stayedOpen = d->isVisible();
+        d->Command4->click();
+    });
+    dialog.exec();
+    QVERIFY(stayedOpen);
+    QCOMPARE(f->messages.shown.size(), messages);
+    if (messages)
+        QCOMPARE(f->messages.shown.first().icon, MsgIcon::Error);
+    QVERIFY(f->ctx->EditorPath.isEmpty());
+    QVERIFY(!QFile::exists(f->ctx->SysIniPath));
+}
+
+void TestForm4::cancelStoresNothing()
+{
+    f->ctx->EditorPath = QStringLiteral("vi");
+    f->ctx->EditorWaitMs = 5000;
+    Form4 dialog(*f->ctx);
+    WhenShown<Form4>([](Form4 *d) {
+        d->Text1->setText(QStringLiteral("emacs"));
+        d->Check1->setChecked(false);
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    QCOMPARE(f->ctx->EditorPath, QStringLiteral("vi"));
+    QCOMPARE(f->ctx->EditorWaitMs, 5000);
+    QVERIFY(!QFile::exists(f->ctx->SysIniPath));
+}
+
+void TestForm4::browseForEditor_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("picked") << QStringLiteral("/usr/bin/mousepad") << QStringLiteral("/usr/bin/mousepad");
+    QTest::newRow("picked path with a blank stays one word")
+        << QStringLiteral("/opt/my editor/edit") << QStringLiteral("\"/opt/my editor/edit\"");
+    QTest::newRow("cancelled") << QString() << QStringLiteral("\"/opt/old editor/ed\"");
+}
+
+void TestForm4::browseForEditor()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, expected);
+    f->ctx->EditorPath = QStringLiteral("\"/opt/old editor/ed\"");
+    f->picker.answers = {answer};
+    Form4 dialog(*f->ctx);
+    dialog.Command1->click();
+    QCOMPARE(dialog.Text1->text(), expected);
+    QCOMPARE(f->picker.calls.size(), 1);
+    const ScriptedFilePicker::Call &call = f->picker.calls.first();
+    QCOMPARE(call.kind, ScriptedFilePicker::Call::File);
+    QCOMPARE(call.filter, QStringLiteral("実行ファイル(*)|*"));
+    QCOMPARE(call.iomode, QStringLiteral("OPEN"));
+    QCOMPARE(call.fileName, QStringLiteral("/opt/old editor/ed"));
+    QCOMPARE(call.owner, &dialog);
+}
+
+QTEST_MAIN(TestForm4)
+#include "tst_Form4.moc"

@@ -1,0 +1,147 @@
+// A stand-in for the tools a language toolbar runs. The first argument picks
+// the behaviour; see Usage().
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+void WriteAll(int fd, const void *data, size_t size)
+{
+    const char *p = static_cast<const char *>(data);
+    while (size > 0) {
+        const ssize_t n = write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            std::exit(3);
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+void Say(const std::string &s)
+{
+    WriteAll(1, s.data(), s.size());
+}
+
+int Usage()
+{
+    std::fputs("fake_tool args FILE [WORD...] | print TEXT | stderr TEXT | exit N | bytes HEX\n"
+               "          | big MEGABYTES | forever (prints its pid) | stubborn (ignores SIGTERM) | forkholder SECONDS | stdin | splitutf8\n",
+               stderr);
+    return 2;
+}
+
+// Writes the working folder and every word, one per line, to FILE.
+int DumpArgs(int argc, char **argv)
+{
+    FILE *out = std::fopen(argv[2], "w");
+    if (!out)
+        return 1;
+    char cwd[4096];
+    std::fprintf(out, "%s\n", getcwd(cwd, sizeof cwd) ? cwd : "?");
+    for (int i = 3; i < argc; ++i)
+        std::fprintf(out, "%s\n", argv[i]);
+    std::fclose(out);
+    return 0;
+}
+
+int WriteHexBytes(const char *hex)
+{
+    std::string bytes;
+    for (size_t i = 0; hex[i] && hex[i + 1]; i += 2)
+        bytes += static_cast<char>(std::strtol(std::string(hex + i, 2).c_str(), nullptr, 16));
+    Say(bytes);
+    return 0;
+}
+
+// Writes MEGABYTES MiB of printable lines, as fast as the pipe takes them.
+int WriteBig(long megabytes)
+{
+    std::string block;
+    while (block.size() < 65536)
+        block += "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ+-*/\r\n";
+    block.resize(65536);
+    for (long i = 0; i < megabytes * 16; ++i)
+        WriteAll(1, block.data(), block.size());
+    return 0;
+}
+
+// The tool ends at once; its child keeps the pipe open for SECONDS and then writes.
+int ForkHolder(int seconds)
+{
+    Say("parent\r\n");
+    if (fork() == 0) {
+        sleep(static_cast<unsigned>(seconds));
+        Say("child\r\n");
+        _exit(0);
+    }
+    return 0;
+}
+
+int ReadStdin()
+{
+    char c;
+    const ssize_t n = read(0, &c, 1);
+    Say(n == 0 ? "stdin: eof\r\n" : n < 0 ? "stdin: error\r\n" : "stdin: data\r\n");
+    return 0;
+}
+
+// "あい" with the first character's three bytes split across two writes.
+int SplitUtf8()
+{
+    Say("\xE3\x81");
+    usleep(200 * 1000);
+    Say("\x82\xE3\x81\x84");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2)
+        return Usage();
+    const std::string mode = argv[1];
+    const char *arg = argc > 2 ? argv[2] : "";
+    if (mode == "args" && argc > 2)
+        return DumpArgs(argc, argv);
+    if (mode == "print") {
+        Say(arg);
+        return 0;
+    }
+    if (mode == "stderr") {
+        WriteAll(2, arg, std::strlen(arg));
+        return 0;
+    }
+    if (mode == "exit")
+        return std::atoi(arg);
+    if (mode == "bytes")
+        return WriteHexBytes(arg);
+    if (mode == "big")
+        return WriteBig(std::atol(arg));
+    if (mode == "forever") {
+        Say("running " + std::to_string(getpid()) + "\r\n");
+        for (;;)
+            pause();
+    }
+    if (mode == "stubborn") {
+        signal(SIGTERM, SIG_IGN);
+        Say("ignoring SIGTERM\r\n");
+        for (;;)
+            pause();
+    }
+    if (mode == "forkholder")
+        return ForkHolder(std::atoi(arg));
+    if (mode == "stdin")
+        return ReadStdin();
+    if (mode == "splitutf8")
+        return SplitUtf8();
+    return Usage();
+}

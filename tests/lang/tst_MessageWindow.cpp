@@ -1,0 +1,233 @@
+#include "app/AppContext.h"
+#include "lang/Form3.h"
+#include "lang/MessageLog.h"
+#include "platform/MessageBoxService.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+namespace {
+
+struct Fixture
+{
+    Fixture()
+    {
+        ctx.SetServices(&boxes);
+        form.resize(400, 120);
+        form.Text1->resize(400, 120);
+        form.show();
+    }
+    QPlainTextEdit *Text1() const { return form.findChild<QPlainTextEdit *>("Text1"); }
+    // What the box shows for the log's text: Qt keeps line ends as "\n".
+    QString Shown() const { return QString(form.messageLog->Text()).replace("\r\n", "\n"); }
+
+    ScriptedMessageBoxes boxes;
+    AppContext ctx;
+    Form3 form{ctx};
+};
+
+QDBusInterface Topic()
+{
+    return QDBusInterface("quandelory.system", "/system", "quandelory.Topic",
+                          QDBusConnection::sessionBus());
+}
+
+// Receives ItemChanged signals of the topic.
+class SignalCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList values;
+    QVector<qint64> times; // ms since clock started
+    QElapsedTimer clock;
+public slots:
+    void ItemChanged(const QString &item, const QString &value)
+    {
+        if (item == u"Text1") {
+            values << value;
+            times << clock.elapsed();
+        }
+    }
+};
+
+} // namespace
+
+class tst_MessageWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void textBoxFollowsTheLog();
+    void textBoxShowsOnlyWhatTheRuleKeeps();
+    void manyMessagesAreShownAtScreenRate();
+    void clipboardIsNeverTouched();
+    void executePrintsAndNeverRuns();
+    void requestAnswersBothItems();
+    void hugeExecuteText();
+    void itemChangedIsCoalesced();
+    void secondInstanceQueuesForTheName();
+};
+
+void tst_MessageWindow::textBoxFollowsTheLog()
+{
+    Fixture f;
+    QPlainTextEdit *text1 = f.Text1();
+    QVERIFY(text1->isReadOnly());
+    QCOMPARE(QFontInfo(text1->font()).family(), QStringLiteral("IPAGothic"));
+
+    f.form.messageLog->PutMessage("ビルドコマンド開始\r\ngcc -c hello.c\r\n");
+    f.form.messageLog->PutMessage("line with CR\r");
+    f.form.messageLog->PutMessage("\nbare\nfeeds\n");
+    QTRY_COMPARE(text1->toPlainText(), f.Shown());
+    for (int i = 0; i < 200; ++i)
+        f.form.messageLog->PutMessage(QString("output line %1\r\n").arg(i));
+    QTRY_COMPARE(text1->toPlainText(), f.Shown());
+    QScrollBar *bar = text1->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+}
+
+void tst_MessageWindow::textBoxShowsOnlyWhatTheRuleKeeps()
+{
+    Fixture f;
+    f.form.messageLog->PutMessage(QString(30000, u'a'));
+    QTRY_COMPARE(f.Text1()->toPlainText().size(), 30000);
+    f.form.messageLog->PutMessage(QString(2767, u'b'));
+    f.form.messageLog->PutMessage("new\r\n");
+    QTRY_COMPARE(f.Text1()->toPlainText(), QStringLiteral("new\n"));
+}
+
+void tst_MessageWindow::manyMessagesAreShownAtScreenRate()
+{
+    Fixture f;
+    QTest::qWait(50); // let the first show settle
+    int changes = 0;
+    connect(f.Text1()->document(), &QTextDocument::contentsChange, this, [&] { ++changes; });
+    for (int i = 0; i < 5000; ++i)
+        f.form.messageLog->PutMessage(QString("chunk %1\r\n").arg(i));
+    QTRY_COMPARE(f.Text1()->toPlainText(), f.Shown());
+    QVERIFY2(changes <= 3, qPrintable(QString::number(changes)));
+}
+
+void tst_MessageWindow::clipboardIsNeverTouched()
+{
+    Fixture f;
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    auto *data = new QMimeData;
+    data->setText("abc");
+    data->setImageData(image);
+    QGuiApplication::clipboard()->setMimeData(data);
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("abc"));
+
+    f.form.messageLog->PutMessage("ビルドコマンド開始\r\n");
+    f.form.messageLog->PutMessage("output\r\n");
+    QTRY_COMPARE(f.Text1()->toPlainText(), f.Shown());
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("abc"));
+    QVERIFY(QGuiApplication::clipboard()->mimeData()->hasImage());
+}
+
+void tst_MessageWindow::executePrintsAndNeverRuns()
+{
+    QTemporaryDir dir;
+    Fixture f;
+    f.ctx.LogEnabled = true;
+    f.ctx.LogFileName = dir.filePath("build.log");
+    const QString marker = dir.filePath("ran");
+    const QString command = "touch " + marker + "; make done\r\n";
+    QDBusInterface topic = Topic();
+    QVERIFY2(topic.isValid(), qPrintable(topic.lastError().message()));
+    QDBusReply<void> reply = topic.call("Execute", command);
+    QVERIFY2(reply.isValid(), qPrintable(reply.error().message()));
+    QCOMPARE(f.form.messageLog->Text(), command);
+    QFile log(f.ctx.LogFileName);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(log.readAll()), command);
+    QTRY_COMPARE(f.Text1()->toPlainText(), f.Shown());
+    QVERIFY(!QFile::exists(marker));
+}
+
+void tst_MessageWindow::requestAnswersBothItems()
+{
+    Fixture f;
+    f.form.projectFileName->setText("/home/u/demo/demo.qpj");
+    f.form.messageLog->PutMessage("hello\r\n");
+    QDBusInterface topic = Topic();
+    QCOMPARE(QDBusReply<QString>(topic.call("Request", "projectFileName")).value(),
+             QStringLiteral("/home/u/demo/demo.qpj"));
+    QCOMPARE(QDBusReply<QString>(topic.call("Request", "Text1")).value(), QStringLiteral("hello\r\n"));
+    const QDBusReply<QString> unknown = topic.call("Request", "Text2");
+    QVERIFY(!unknown.isValid());
+    QCOMPARE(unknown.error().type(), QDBusError::InvalidArgs);
+}
+
+void tst_MessageWindow::hugeExecuteText()
+{
+    Fixture f;
+    QString huge;
+    for (int i = 0; huge.size() < 4 * 1024 * 1024; ++i)
+        huge += QString("ログ行 %1\r\n").arg(i);
+    QDBusInterface topic = Topic();
+    topic.setTimeout(60000);
+    QDBusReply<void> reply = topic.call("Execute", huge);
+    QVERIFY2(reply.isValid(), qPrintable(reply.error().message()));
+    QCOMPARE(f.form.messageLog->Text(), huge.first(MessageLog::MaxTextLength));
+    QTRY_COMPARE(f.Text1()->toPlainText(), f.Shown());
+    QCOMPARE(QDBusReply<QString>(topic.call("Request", "Text1")).value().size(),
+             MessageLog::MaxTextLength);
+}
+
+void tst_MessageWindow::itemChangedIsCoalesced()
+{
+    Fixture f;
+    SignalCatcher catcher;
+    QVERIFY(QDBusConnection::sessionBus().connect("quandelory.system", "/system",
+                                                  "quandelory.Topic", "ItemChanged", &catcher,
+                                                  SLOT(ItemChanged(QString, QString))));
+    catcher.clock.start();
+    QDBusInterface topic = Topic();
+    for (int i = 0; i < 60; ++i) {
+        topic.call(QDBus::NoBlock, "Execute", QString("message %1\r\n").arg(i));
+        QTest::qWait(5);
+    }
+    QTRY_VERIFY(!catcher.values.isEmpty() && catcher.values.last() == f.form.messageLog->Text());
+    QVERIFY(f.form.messageLog->Text().endsWith("message 59\r\n"));
+    // At most one signal per 100 ms window, plus the first one at once.
+    const qint64 allowed = catcher.times.last() / 100 + 2;
+    QVERIFY2(catcher.values.size() <= allowed,
+             qPrintable(QString("%1 signals in %2 ms").arg(catcher.values.size()).arg(catcher.times.last())));
+}
+
+void tst_MessageWindow::secondInstanceQueuesForTheName()
+{
+    QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "other");
+    QVERIFY(other.registerService("quandelory.system"));
+    {
+        Fixture f;
+        QCOMPARE(QDBusConnection::sessionBus().interface()->serviceOwner("quandelory.system").value(),
+                 other.baseService());
+        QVERIFY(!QDBusReply<QString>(Topic().call("Request", "Text1")).isValid());
+        QVERIFY(other.unregisterService("quandelory.system"));
+        QTRY_COMPARE(QDBusConnection::sessionBus().interface()->serviceOwner("quandelory.system").value(),
+                     QDBusConnection::sessionBus().baseService());
+        f.form.messageLog->PutMessage("now mine\r\n");
+        QCOMPARE(QDBusReply<QString>(Topic().call("Request", "Text1")).value(), QStringLiteral("now mine\r\n"));
+    }
+    QDBusConnection::disconnectFromBus("other");
+}
+
+QTEST_MAIN(tst_MessageWindow)
+#include "tst_MessageWindow.moc"

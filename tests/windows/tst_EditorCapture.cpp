@@ -1,0 +1,425 @@
+#include "app/AppContext.h"
+#include "platform/MessageBoxService.h"
+#include "platform/X11Windows.h"
+#include "windows/EditorHost.h"
+#include "windows/Form1.h"
+#include "windows/Form9.h"
+#include "XView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+const QString TestEditor = QStringLiteral(QUANDELORY_BUILD_DIR "/test_editor");
+
+struct Report
+{
+    QStringList lines;
+
+    static Report Read(const QString &path)
+    {
+        QFile file(path);
+        Report report;
+        if (file.open(QIODevice::ReadOnly))
+            report.lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        return report;
+    }
+    QList<quintptr> Windows(const QString &kind) const
+    {
+        QList<quintptr> ids;
+        for (const QString &line : lines)
+            if (line.startsWith(kind + u' '))
+                ids << line.section(u' ', 1, 1).toULongLong();
+        return ids;
+    }
+    int Count(const QString &line) const { return lines.count(line); }
+};
+
+bool HasChildProcess(qint64 pid)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == pid)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class tst_EditorCapture : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void captureRule_data();
+    void captureRule();
+    void keyboardFollowsTheActiveEditor();
+    void closingTheSubWindowAsksTheEditor_data();
+    void closingTheSubWindowAsksTheEditor();
+    void reopensAfterTheEditorClosedItsWindow();
+    void modeSwitchMovesWindowsWithoutLosingThem_data();
+    void modeSwitchMovesWindowsWithoutLosingThem();
+    void sdiPlacesTheWindowAtTheScreenTopLeft();
+    void failedStartEndsTheOpenCleanly();
+    void exitGivesWindowsBackBeforeAskingThemToClose();
+    void capturesXtermRunningVi();
+
+private:
+    clsFileHead *AddEntry(const QString &kind, const QString &name);
+    void Open(clsFileHead *entry, const QString &kind, const QString &options, bool editorOnly = false);
+    void SetWindowManager(bool on);
+    Report ReportOf() const { return Report::Read(reportPath_); }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<ScriptedMessageBoxes> boxes_;
+    std::unique_ptr<AppContext> ctx_;
+    std::unique_ptr<Form1> form1_;
+    EditorHost *host_ = nullptr;
+    QString reportPath_;
+    QList<qint64> started_;
+    std::unique_ptr<QProcess> openbox_;
+    XView x_;
+};
+
+// Rows whose name ends in "window manager" run under openbox; all others without one.
+void tst_EditorCapture::init()
+{
+    SetWindowManager(QByteArray(QTest::currentDataTag()).endsWith("window manager"));
+    dir_ = std::make_unique<QTemporaryDir>();
+    boxes_ = std::make_unique<ScriptedMessageBoxes>();
+    ctx_ = std::make_unique<AppContext>();
+    ctx_->SetServices(boxes_.get());
+    ctx_->SysIniPath = dir_->filePath(QStringLiteral("quandelory.ini"));
+    ctx_->ProjectDir = dir_->path();
+    ctx_->ProjectFile = dir_->filePath(QStringLiteral("test.qpj"));
+    ctx_->WndMode = 1;
+    form1_ = std::make_unique<Form1>(*ctx_);
+    host_ = EditorHost::Install(*form1_);
+    form1_->Picture4->setGeometry(0, 0, 900, 600);
+    form1_->resize(1000, 800);
+    form1_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form1_.get(), 20000));
+    reportPath_ = dir_->filePath(QStringLiteral("report.txt"));
+}
+
+void tst_EditorCapture::cleanup()
+{
+    form1_.reset();
+    for (const qint64 pid : std::as_const(started_))
+        ::kill(pid_t(pid), SIGTERM);
+    started_.clear();
+    ctx_.reset();
+    dir_.reset();
+}
+
+void tst_EditorCapture::cleanupTestCase()
+{
+    SetWindowManager(false);
+}
+
+void tst_EditorCapture::SetWindowManager(bool on)
+{
+    if (on && !openbox_) {
+        if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+            QSKIP("openbox is not installed (scripts/setup installs it)");
+        openbox_ = std::make_unique<QProcess>();
+        openbox_->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        QVERIFY(openbox_->waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(x_.WindowManagerIsManaging(), 20000);
+    } else if (!on && openbox_) {
+        openbox_->terminate();
+        openbox_->waitForFinished();
+        openbox_.reset();
+    }
+}
+
+clsFileHead *tst_EditorCapture::AddEntry(const QString &kind, const QString &name)
+{
+    QFile file(dir_->filePath(name));
+    file.open(QIODevice::WriteOnly);
+    uC_FileHead &files = kind == QLatin1String("c") ? ctx_->SourceFiles : ctx_->OtherFiles;
+    auto entry = files.Add(QStringLiteral("_") + kind + name);
+    entry->FileName = name;
+    entry->FullPath = file.fileName();
+    entry->Key = QStringLiteral("_") + kind + name;
+    return entry.get();
+}
+
+void tst_EditorCapture::Open(clsFileHead *entry, const QString &kind, const QString &options, bool editorOnly)
+{
+    ctx_->EditorPath = QStringLiteral("\"%1\" --report \"%2\" %3").arg(TestEditor, reportPath_, options);
+    ctx_->OpenKind = kind;
+    ctx_->OpenKey = entry->Key;
+    ctx_->EditorOnly = editorOnly;
+    form1_->Open_Editor(entry->FullPath);
+    ctx_->EditorOnly = false;
+    if (ctx_->procInfo.pid)
+        started_ << ctx_->procInfo.pid;
+}
+
+void tst_EditorCapture::captureRule_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<int>("waitMs");
+    QTest::addColumn<bool>("takesLast");
+
+    for (const bool wm : {false, true}) {
+        const char *suffix = wm ? ", window manager" : "";
+        const auto row = [&](const char *name) -> QTestData & { return QTest::newRow(qPrintable(QString::fromLatin1(name) + QString::fromLatin1(suffix))); };
+        row("source, late window") << "c" << "--delay 300" << 0 << false;
+        row("source, two windows: first") << "c" << "--windows 2" << 600 << false;
+        row("other in editor, two windows: last") << "o" << "--windows 2" << 600 << true;
+        row("override-redirect never taken") << "c" << "--override" << 0 << false;
+        row("transient never taken") << "o" << "--transient" << 600 << true;
+        row("forking editor") << "c" << "--fork --delay 400" << 0 << false;
+    }
+}
+
+void tst_EditorCapture::captureRule()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, options);
+    QFETCH(int, waitMs);
+    QFETCH(bool, takesLast);
+
+    ctx_->EditorWaitMs = waitMs;
+    bool waitDialogShown = false;
+    if (waitMs > 0)
+        QTimer::singleShot(0, this, [&] { waitDialogShown = qobject_cast<Form9 *>(QApplication::activeModalWidget()); });
+    clsFileHead *entry = AddEntry(kind, QStringLiteral("my file.c"));
+    Open(entry, kind, options, kind == QLatin1String("o"));
+
+    const Report report = ReportOf();
+    const QList<quintptr> mapped = report.Windows(QStringLiteral("map"));
+    QVERIFY(!mapped.isEmpty());
+    QCOMPARE(report.Count(QStringLiteral("arg ") + entry->FullPath), 1);
+    QCOMPARE(entry->hWnd, takesLast ? mapped.last() : mapped.first());
+    QCOMPARE(waitDialogShown, waitMs > 0);
+    QCOMPARE(ctx_->OpenKind, QString());
+    QCOMPARE(ctx_->OpenBusy, qint16(0));
+    QVERIFY(!ctx_->CaptureDone);
+
+    QMdiSubWindow *sub = host_->SubWindowOf(entry->hWnd);
+    QVERIFY(sub);
+    QCOMPARE(sub->pos(), QPoint(0, 0));
+    QCOMPARE(sub->widget()->size(), QSize(320, 200));
+    QCOMPARE(form1_->Picture4->activeSubWindow(), sub);
+    QVERIFY(host_->X11().ParentOf(entry->hWnd) != host_->X11().Root());
+    QTRY_VERIFY(x_.IsMapped(entry->hWnd));
+    QTRY_COMPARE(x_.RootPosition(entry->hWnd), sub->widget()->mapToGlobal(QPoint(0, 0)));
+}
+
+void tst_EditorCapture::keyboardFollowsTheActiveEditor()
+{
+    clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
+    Open(entry, QStringLiteral("c"), QString());
+    QMdiSubWindow *sub = host_->SubWindowOf(entry->hWnd);
+    QVERIFY(sub);
+    QTRY_COMPARE(host_->X11().FocusedWindow(), entry->hWnd);
+    x_.PressKeyOnFocus("a");
+    QTRY_COMPARE(ReportOf().Count(QStringLiteral("key a")), 1);
+
+    // A click on our own widgets takes the keyboard back ...
+    QTest::mouseClick(form1_->menuBar(), Qt::LeftButton, Qt::KeyboardModifiers(), QPoint(400, 5));
+    QTRY_COMPARE(host_->X11().FocusedWindow(), quintptr(form1_->winId()));
+    x_.PressKeyOnFocus("b");
+    // ... and a click on the editor's sub-window hands it over again.
+    QTest::mouseClick(sub, Qt::LeftButton, Qt::KeyboardModifiers(), QPoint(sub->width() / 2, 4));
+    QTRY_COMPARE(host_->X11().FocusedWindow(), entry->hWnd);
+    x_.PressKeyOnFocus("c");
+    QTRY_COMPARE(ReportOf().Count(QStringLiteral("key c")), 1);
+    QCOMPARE(ReportOf().Count(QStringLiteral("key b")), 0);
+}
+
+void tst_EditorCapture::closingTheSubWindowAsksTheEditor_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<bool>("editorCloses");
+    QTest::newRow("editor closes") << QString() << true;
+    QTest::newRow("editor keeps its window") << QStringLiteral("--ignore-close") << false;
+}
+
+void tst_EditorCapture::closingTheSubWindowAsksTheEditor()
+{
+    QFETCH(QString, options);
+    QFETCH(bool, editorCloses);
+    clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
+    Open(entry, QStringLiteral("c"), options);
+    const quintptr window = entry->hWnd;
+    QMdiSubWindow *sub = host_->SubWindowOf(window);
+    QVERIFY(sub);
+
+    sub->close();
+    const QString closeLine = QStringLiteral("close %1").arg(window);
+    QTRY_COMPARE(ReportOf().Count(closeLine), 1);
+    if (editorCloses) {
+        QTRY_VERIFY(!host_->SubWindowOf(window));
+        QTRY_VERIFY(form1_->Picture4->subWindowList().isEmpty());
+        QVERIFY(!host_->IsWindow(window));
+        QCOMPARE(entry->hWnd, window); // kept; readers test it with IsWindow
+    } else {
+        QTest::qWait(200); // give a wrongly removed sub-window time to go
+        QCOMPARE(host_->SubWindowOf(window), sub);
+        QVERIFY(sub->isVisible());
+        QVERIFY(host_->IsWindow(window));
+        QCOMPARE(ReportOf().Count(closeLine), 1);
+    }
+}
+
+void tst_EditorCapture::reopensAfterTheEditorClosedItsWindow()
+{
+    clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
+    Open(entry, QStringLiteral("c"), QString());
+    const quintptr first = entry->hWnd;
+    host_->RequestClose(first);
+    QTRY_VERIFY(!host_->SubWindowOf(first));
+
+    const qint64 firstEditor = ctx_->procInfo.pid;
+    Open(entry, QStringLiteral("c"), QString());
+    // The server may give the new window the id of the old one.
+    QVERIFY(ctx_->procInfo.pid != firstEditor);
+    QCOMPARE(ReportOf().Windows(QStringLiteral("map")).size(), 2);
+    QCOMPARE(entry->hWnd, ReportOf().Windows(QStringLiteral("map")).last());
+    QVERIFY(host_->SubWindowOf(entry->hWnd));
+    QCOMPARE(form1_->Picture4->subWindowList().size(), 1);
+}
+
+void tst_EditorCapture::modeSwitchMovesWindowsWithoutLosingThem_data()
+{
+    QTest::addColumn<bool>("windowManager");
+    QTest::newRow("bare X server") << false;
+    QTest::newRow("window manager") << true;
+}
+
+void tst_EditorCapture::modeSwitchMovesWindowsWithoutLosingThem()
+{
+    QFETCH(bool, windowManager);
+    clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
+    Open(entry, QStringLiteral("c"), QString());
+    const quintptr window = entry->hWnd;
+    QVERIFY(host_->SubWindowOf(window));
+
+    host_->GiveBackToDesktop(window);
+    QVERIFY(!host_->SubWindowOf(window));
+    QVERIFY(form1_->Picture4->subWindowList().isEmpty());
+    QTRY_VERIFY(x_.IsMapped(window));
+    QVERIFY(host_->IsWindow(window));
+    if (!windowManager)
+        QCOMPARE(host_->X11().ParentOf(window), host_->X11().Root());
+    QCOMPARE(ReportOf().Windows(QStringLiteral("close")).size(), 0);
+
+    host_->TakeIntoPane(window);
+    QMdiSubWindow *sub = host_->SubWindowOf(window);
+    QVERIFY(sub);
+    QCOMPARE(sub->widget()->size(), QSize(320, 200));
+    QTRY_VERIFY(x_.IsMapped(window));
+    QTRY_COMPARE(x_.RootPosition(window), sub->widget()->mapToGlobal(QPoint(0, 0)));
+}
+
+void tst_EditorCapture::sdiPlacesTheWindowAtTheScreenTopLeft()
+{
+    ctx_->WndMode = 2;
+    clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
+    Open(entry, QStringLiteral("c"), QString());
+    QVERIFY(entry->hWnd);
+    QVERIFY(!host_->SubWindowOf(entry->hWnd));
+    QCOMPARE(host_->X11().ParentOf(entry->hWnd), host_->X11().Root());
+    QTRY_COMPARE(x_.RootPosition(entry->hWnd), QPoint(0, 0));
+    QVERIFY(x_.IsMapped(entry->hWnd));
+}
+
+void tst_EditorCapture::failedStartEndsTheOpenCleanly()
+{
+    // A live editor from an earlier open must not be taken for the failed one.
+    clsFileHead *earlier = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
+    Open(earlier, QStringLiteral("c"), QString());
+    QVERIFY(earlier->hWnd);
+    QVERIFY(ctx_->procInfo.pid);
+
+    clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("b.c"));
+    ctx_->EditorPath = dir_->filePath(QStringLiteral("no such editor"));
+    ctx_->OpenKind = QStringLiteral("c");
+    ctx_->OpenKey = entry->Key;
+    QElapsedTimer clock;
+    clock.start();
+    form1_->Open_Editor(entry->FullPath);
+
+    QVERIFY(clock.elapsed() < 5000);
+    QCOMPARE(ctx_->procInfo.pid, qint64(0));
+    QCOMPARE(entry->hWnd, quintptr(0));
+    QCOMPARE(ctx_->OpenKind, QString());
+    QCOMPARE(ctx_->OpenBusy, qint16(0));
+    QCOMPARE(boxes_->shown.size(), 1);
+    QCOMPARE(boxes_->shown.first().icon, MsgIcon::Error);
+    QVERIFY(boxes_->shown.first().text.startsWith(QStringLiteral("エディターを起動できませんでした。")));
+    QVERIFY(boxes_->shown.first().text.contains(ctx_->EditorPath));
+    QCOMPARE(form1_->Picture4->subWindowList().size(), 1);
+}
+
+void tst_EditorCapture::exitGivesWindowsBackBeforeAskingThemToClose()
+{
+    clsFileHead *source = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
+    Open(source, QStringLiteral("c"), QStringLiteral("--ignore-close"));
+    clsFileHead *other = AddEntry(QStringLiteral("o"), QStringLiteral("notes.txt"));
+    Open(other, QStringLiteral("o"), QString(), true);
+    QVERIFY(host_->SubWindowOf(source->hWnd));
+    QVERIFY(host_->SubWindowOf(other->hWnd));
+
+    form1_->close();
+
+    // The editor that keeps its window (unsaved text) outlives ours, on the desktop.
+    QTRY_COMPARE(ReportOf().Count(QStringLiteral("close %1").arg(source->hWnd)), 1);
+    QTRY_COMPARE(ReportOf().Count(QStringLiteral("close %1").arg(other->hWnd)), 1);
+    QTRY_VERIFY(!host_->IsWindow(other->hWnd));
+    QVERIFY(host_->IsWindow(source->hWnd));
+    QCOMPARE(host_->X11().ParentOf(source->hWnd), host_->X11().Root());
+    QTRY_VERIFY(x_.IsMapped(source->hWnd));
+    form1_.reset();
+    QTest::qWait(100);
+    QCOMPARE(ReportOf().Windows(QStringLiteral("close")).size(), 2);
+}
+
+void tst_EditorCapture::capturesXtermRunningVi()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xterm")).isEmpty())
+        QSKIP("xterm is not installed (scripts/setup installs it)");
+    clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("hello world.c"));
+    ctx_->EditorPath = QStringLiteral("xterm -e vi");
+    ctx_->OpenKind = QStringLiteral("c");
+    ctx_->OpenKey = entry->Key;
+    form1_->Open_Editor(entry->FullPath);
+    started_ << ctx_->procInfo.pid;
+
+    QVERIFY(entry->hWnd);
+    QVERIFY(host_->SubWindowOf(entry->hWnd));
+    QTRY_VERIFY(x_.IsMapped(entry->hWnd));
+    // xterm answers the close request by hanging up on vi: let vi start first.
+    QTRY_VERIFY_WITH_TIMEOUT(HasChildProcess(ctx_->procInfo.pid), 10000);
+    host_->RequestClose(entry->hWnd);
+    QTRY_VERIFY_WITH_TIMEOUT(!host_->SubWindowOf(entry->hWnd), 10000);
+}
+
+QTEST_MAIN(tst_EditorCapture)
+#include "tst_EditorCapture.moc"

@@ -1,0 +1,103 @@
+#include "app/AppContext.h"
+#include "windows/EditorCapture.h"
+#include "windows/EditorWindows.h"
+
+#include <QSet>
+#include <QtTest>
+
+namespace {
+
+// Windows listed as live; nothing else is done with them here.
+class LiveWindows : public EditorWindows
+{
+public:
+    QSet<quintptr> live;
+    bool IsWindow(quintptr hWnd) const override { return live.contains(hWnd); }
+    void TakeIntoPane(quintptr) override {}
+    void GiveBackToDesktop(quintptr) override {}
+    void RestoreAndRaise(quintptr) override {}
+    void Raise(quintptr) override {}
+    void RequestClose(quintptr) override {}
+};
+
+} // namespace
+
+class tst_EditorRule : public QObject
+{
+    Q_OBJECT
+private slots:
+    void capturedWindow_data();
+    void capturedWindow();
+    void editorCommandKeepsThePathWhole_data();
+    void editorCommandKeepsThePathWhole();
+};
+
+void tst_EditorRule::capturedWindow_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<quintptr>("recorded");
+    QTest::addColumn<bool>("recordedLive");
+    QTest::addColumn<quintptr>("expected");
+    QTest::addColumn<bool>("captureDone");
+
+    // The editor lists windows 11, 12, 13 in this order.
+    QTest::newRow("source takes the first") << "c" << quintptr(0) << false << quintptr(11) << true;
+    QTest::newRow("source replaces a dead window") << "c" << quintptr(5) << false << quintptr(11) << true;
+    QTest::newRow("source keeps a live window") << "c" << quintptr(5) << true << quintptr(5) << false;
+    QTest::newRow("other takes the last") << "o" << quintptr(0) << false << quintptr(13) << false;
+    QTest::newRow("other replaces even a live window") << "o" << quintptr(5) << true << quintptr(13) << false;
+}
+
+void tst_EditorRule::capturedWindow()
+{
+    QFETCH(QString, kind);
+    QFETCH(quintptr, recorded);
+    QFETCH(bool, recordedLive);
+    QFETCH(quintptr, expected);
+    QFETCH(bool, captureDone);
+
+    AppContext ctx;
+    const QString key = QStringLiteral("_") + kind + QStringLiteral("a.c");
+    auto entry = (kind == QLatin1String("c") ? ctx.SourceFiles : ctx.OtherFiles).Add(key);
+    entry->hWnd = recorded;
+    // An entry of the same name in the other list must stay untouched.
+    auto bystander = (kind == QLatin1String("c") ? ctx.OtherFiles : ctx.SourceFiles).Add(key);
+    ctx.OpenKind = kind;
+    ctx.OpenKey = key;
+    LiveWindows windows;
+    windows.live = {11, 12, 13};
+    if (recordedLive)
+        windows.live.insert(recorded);
+
+    for (const quintptr hwnd : {quintptr(11), quintptr(12), quintptr(13)})
+        EnumEditorWindow(ctx, windows, hwnd);
+
+    QCOMPARE(entry->hWnd, expected);
+    QCOMPARE(ctx.CaptureDone, captureDone);
+    QCOMPARE(bystander->hWnd, quintptr(0));
+}
+
+void tst_EditorRule::editorCommandKeepsThePathWhole_data()
+{
+    QTest::addColumn<QString>("editorPath");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("blank in the path") << "/usr/bin/ed" << "/home/u/My Files/a.c"
+                                       << QStringList{"/usr/bin/ed", "/home/u/My Files/a.c"};
+    QTest::newRow("editor with options") << "xterm -e vi" << "/p/a b.c"
+                                         << QStringList{"xterm", "-e", "vi", "/p/a b.c"};
+    QTest::newRow("quoted editor path") << "\"/opt/my ed/ed\" -f" << "/p/x;rm -rf ~.c"
+                                        << QStringList{"/opt/my ed/ed", "-f", "/p/x;rm -rf ~.c"};
+}
+
+void tst_EditorRule::editorCommandKeepsThePathWhole()
+{
+    QFETCH(QString, editorPath);
+    QFETCH(QString, file);
+    QFETCH(QStringList, expected);
+    QCOMPARE(EditorCommand(editorPath, file), expected);
+}
+
+QTEST_APPLESS_MAIN(tst_EditorRule)
+#include "tst_EditorRule.moc"
