@@ -126,7 +126,7 @@ void Register(const char *name, double *bytesPerSecond)
         Bench(state);
         if (state.iterations() > 0)
             *bytesPerSecond = double(state.iterations() * Bytes) / (wall.nsecsElapsed() / 1e9);
-    })->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+    })->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 double Percentile(std::vector<double> values, double p)

@@ -46,10 +46,6 @@ void AppendFileListMacro(QString &result, const AppContext &ctx, QChar head, QCh
             result += FileField(*file, head);
         return;
     }
-    qsizetype length = files.Count();
-    for (const auto &slot : files)
-        length += FileField(*slot.entry, head).size();
-    result.reserve(result.size() + length);
     bool first = true;
     for (const auto &slot : files) {
         if (!first)

@@ -5,6 +5,10 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 MessageLog::MessageLog(AppContext &ctx, QObject *parent) : QObject(parent), ctx_(ctx) {}
 
 void MessageLog::PutMessage(const QString &text)
@@ -24,16 +28,27 @@ void MessageLog::PutMessage(const QString &text)
 }
 
 // Opened and closed for every message, so the log is complete at every moment.
+// Plain system calls: a captured tool prints thousands of chunks a second, and
+// QFile's open costs twice the calls.
 bool MessageLog::AppendToLogFile(const QString &text) const
 {
     if (ctx_.LogFileName.isEmpty())
         return false;
-    QFile file(ctx_.LogFileName);
-    // Unbuffered: a full disk fails the write itself instead of a silent close.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    const int fd = open(QFile::encodeName(ctx_.LogFileName).constData(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
         return false;
     const QByteArray bytes = text.toUtf8();
-    return file.write(bytes) == bytes.size();
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = write(fd, bytes.constData() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    return close(fd) == 0 && written == bytes.size();
 }
 
 void MessageLog::StopLogging()

@@ -45,6 +45,8 @@ void CoolBarBand::SetMinHeight(int pixels)
 CoolBar::CoolBar(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("CoolBar1"));
+    // Opaque: in SDI mode the panes, not laid out, lie behind it.
+    setAutoFillBackground(true);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);

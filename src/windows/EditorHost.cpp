@@ -19,6 +19,7 @@ EditorHost::EditorHost(QMdiArea *pane, QObject *parent) : QObject(parent), pane_
             FocusEditor(hWnd);
     });
     qApp->installEventFilter(this);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &EditorHost::GiveAllBackToDesktop);
 }
 
 EditorHost::~EditorHost()
@@ -91,6 +92,12 @@ void EditorHost::GiveBackToDesktop(quintptr hWnd)
     Forget(hWnd);
     QtX11Connection::Sync();
     x11_.Map(hWnd);
+}
+
+void EditorHost::GiveAllBackToDesktop()
+{
+    for (const quintptr hWnd : captured_.keys())
+        GiveBackToDesktop(hWnd);
 }
 
 void EditorHost::Forget(quintptr hWnd)

@@ -45,6 +45,11 @@ public:
     // wait just found them, when it found any).
     QList<quintptr> EditorTopLevels();
 
+    // Gives every window in the pane back to the desktop. Runs by itself when
+    // the application is about to quit: our windows must not take the editors'
+    // windows with them.
+    void GiveAllBackToDesktop();
+
     // The sub-window holding hWnd, or null when it is not in the pane.
     QMdiSubWindow *SubWindowOf(quintptr hWnd) const;
     X11Windows &X11() { return x11_; }

@@ -5,6 +5,7 @@
 #include "windows/EditorWindows.h"
 #include "windows/Form1Layout.h"
 #include "windows/ToolbarDisplay.h"
+#include "windows/WindowPos.h"
 #include "lang/Form3.h"
 #include "lang/ToolRunner.h"
 #include "project/Form2.h"
@@ -171,10 +172,11 @@ void Form1::Form_Unload()
         form2->close();
     if (form3)
         form3->close();
+    SaveWindowPos(ctx, this, ctx.SysIniPath, QStringLiteral("WINDOW_MAIN") + QString::number(ctx.WndMode));
     const QString system = QStringLiteral("SYSTEM");
-    ctx.ini.WriteIniString(system, QStringLiteral("TW"), QString::number(Picture2->width()),
+    ctx.ini.WriteIniString(system, QStringLiteral("TW"), QString::number(FilePaneWidth()),
                            ctx.SysIniPath);
-    ctx.ini.WriteIniString(system, QStringLiteral("MH"), QString::number(Picture3->height()),
+    ctx.ini.WriteIniString(system, QStringLiteral("MH"), QString::number(MessagePaneHeight()),
                            ctx.SysIniPath);
 }
 

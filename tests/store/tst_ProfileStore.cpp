@@ -21,8 +21,6 @@ const QByteArray Cp932A("\x82\xa0");
 const QByteArray Utf8A("\xe3\x81\x82");
 const QByteArray Bom("\xef\xbb\xbf");
 
-QByteArray Repeat(const QByteArray &bytes, int times) { return bytes.repeated(times); }
-
 } // namespace
 
 class tst_ProfileStore : public QObject
@@ -98,21 +96,21 @@ private slots:
             << "[S]\r\nk=" + QByteArray(300, 'x') + "\r\n" << "S" << "k" << QString(255, u'x');
         // 'a' + 84 three-byte characters = 253 bytes; one more would make 256.
         QTest::newRow("UTF-8 cut between characters")
-            << "[S]\r\nk=a" + Repeat(Utf8A, 100) + "\r\n" << "S" << "k"
+            << "[S]\r\nk=a" + Utf8A.repeated(100) + "\r\n" << "S" << "k"
             << "a" + QString(84, QChar(0x3042));
         // 'a' + 63 four-byte characters (surrogate pairs in UTF-16) = 253 bytes.
         QTest::newRow("UTF-8 cut between surrogate pairs")
-            << "[S]\r\nk=a" + Repeat("\xf0\x9f\x98\x80", 64) + "\r\n" << "S" << "k"
-            << "a" + QString::fromUtf8(Repeat("\xf0\x9f\x98\x80", 63));
+            << "[S]\r\nk=a" + QByteArray("\xf0\x9f\x98\x80").repeated(64) + "\r\n" << "S" << "k"
+            << "a" + QString::fromUtf8(QByteArray("\xf0\x9f\x98\x80").repeated(63));
         QTest::newRow("UTF-8 with BOM") << Bom + "[S]\r\nk=" + Utf8A + "\r\n" << "S" << "k"
                                         << QString(QChar(0x3042));
-        QTest::newRow("CP932 value") << "[S]\r\nk=" + Repeat(Cp932A, 2) + "\r\n" << "S" << "k"
+        QTest::newRow("CP932 value") << "[S]\r\nk=" + Cp932A.repeated(2) + "\r\n" << "S" << "k"
                                      << QString(2, QChar(0x3042));
         QTest::newRow("CP932 section name") << "[" + Cp932A + "]\r\nk=1\r\n"
                                             << QString(QChar(0x3042)) << "k" << "1";
         // "ab" + 126 two-byte characters = 254 bytes; one more would make 256.
         QTest::newRow("CP932 cut between characters")
-            << "[S]\r\nk=ab" + Repeat(Cp932A, 200) + "\r\n" << "S" << "k"
+            << "[S]\r\nk=ab" + Cp932A.repeated(200) + "\r\n" << "S" << "k"
             << "ab" + QString(126, QChar(0x3042));
     }
 
@@ -168,7 +166,7 @@ private slots:
         QByteArray wide;
         QStringList wideFitting;
         for (int i = 10; i < 60; ++i) {
-            wide += "[" + Repeat(Cp932A, 10) + QByteArray::number(i) + "]\r\n";
+            wide += "[" + Cp932A.repeated(10) + QByteArray::number(i) + "]\r\n";
             if (wideFitting.size() < 44)
                 wideFitting.append(QString(10, QChar(0x3042)) + QString::number(i));
         }
@@ -235,6 +233,26 @@ private slots:
         store.WriteIniString(section, wholeSection ? std::nullopt : std::optional(key), value, path);
         QCOMPARE(Contents(path), after);
         QVERIFY(boxes_.shown.isEmpty());
+    }
+
+    // Several sections rewritten at the end of the file as one write.
+    void replaceSections()
+    {
+        const QString path = Fixture("[Files]\r\n1=old.c\r\n2=gone.c\r\n[Main]\r\nx=1\r\n"
+                                     "[files]\r\n3=dup.c\r\n");
+        ProfileStore store(&boxes_);
+        store.ReplaceIniSections({{"FILES", {{"1", "a.c"}, {"2", ""}, {"3", "b.c"}}},
+                                  {"New", {{"k", "v"}}}},
+                                 path);
+        QCOMPARE(Contents(path),
+                 QByteArray("[Main]\r\nx=1\r\n[FILES]\r\n1=a.c\r\n3=b.c\r\n[New]\r\nk=v\r\n"));
+        QVERIFY(boxes_.shown.isEmpty());
+
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+        store.ReplaceIniSections({{"Main", {{"x", "2"}}}, {"New", {{"k", "w"}}}}, path);
+        QCOMPARE(boxes_.shown.size(), 1);
+        QCOMPARE(boxes_.shown.first().text, path + u'\n' + WriteFailed);
+        QCOMPARE(store.GetIniString("Main", "x", "d", path), QStringLiteral("1"));
     }
 
     void writtenValuesReadBack()

@@ -36,12 +36,7 @@ bool XView::WindowManagerIsManaging() const
     XQueryTree(display_, probe_, &root, &parent, &children, &count);
     if (children)
         XFree(children);
-    if (parent == root)
-        return false;
-    XDestroyWindow(display_, probe_);
-    XFlush(display_);
-    probe_ = 0;
-    return true;
+    return parent != root;
 }
 
 void XView::PressKeyOnFocus(const char *keysym) const

@@ -16,7 +16,7 @@ public:
 
     bool IsMapped(quintptr window) const;
     QPoint RootPosition(quintptr window) const;
-    // True once a window manager has taken a window of ours into its frame.
+    // True while a window manager holds a small probe window of ours in its frame.
     bool WindowManagerIsManaging() const;
     // Sends a key press to whichever window has the keyboard focus.
     void PressKeyOnFocus(const char *keysym) const;
