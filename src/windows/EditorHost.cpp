@@ -55,7 +55,7 @@ void EditorHost::TakeIntoPane(quintptr hWnd)
     auto *sub = new QMdiSubWindow;
     sub->setWindowTitle(x11_.WindowTitle(hWnd));
     // A native sub-window keeps overlapping editors stacked as their frames are.
-    sub->setAttribute(Qt::WA_NativeWindow);
+    //sub->setAttribute(Qt::WA_NativeWindow);
     QWidget *container = QWidget::createWindowContainer(QWindow::fromWinId(hWnd), sub);
     container->resize(size);
     sub->setWidget(container);

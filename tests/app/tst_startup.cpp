@@ -205,8 +205,8 @@ private Q_SLOTS:
         f.writeIni("[SYSTEM]\r\nEDITOR=vi\r\nMODE=1\r\n");
         QVERIFY(f.startup.Start(f.exeDir.path(), QString()));
         Form1 *form1 = f.startup.form1();
-        const int tw = form1->Picture2->width();
-        const int mh = form1->Picture3->height();
+        const int tw = form1->FilePaneWidth();
+        const int mh = form1->MessagePaneHeight();
 
         form1->close();
 
@@ -214,6 +214,10 @@ private Q_SLOTS:
         QCOMPARE(f.ini(QStringLiteral("SYSTEM"), QStringLiteral("TW")), QString::number(tw));
         QCOMPARE(f.ini(QStringLiteral("SYSTEM"), QStringLiteral("MH")), QString::number(mh));
         QCOMPARE(f.ini(QStringLiteral("SYSTEM"), QStringLiteral("EDITOR")), QStringLiteral("vi"));
+        for (const char *section : {"WINDOW_MAIN1", "WINDOW_LIST", "WINDOW_MSG"})
+            QVERIFY2(f.ini(QString::fromLatin1(section), QStringLiteral("SHOWCMD")) != QStringLiteral("<absent>"),
+                     section);
+        QCOMPARE(f.ini(QStringLiteral("WINDOW_MAIN2"), QStringLiteral("SHOWCMD")), QStringLiteral("<absent>"));
     }
 
     void shutdownGivesBackThenClosesEveryCapturedWindowOnce()
