@@ -10,6 +10,24 @@
 
 #include <utility>
 
+namespace {
+
+// A native sub-window makes its ancestors and their siblings native too, and
+// their X windows are then stacked in the order they were created, not in the
+// widgets' order: an opaque sibling behind the pane could end up covering it.
+// Raising each sibling in the widgets' order makes both orders agree.
+void RestackNativeSiblings(QWidget *widget)
+{
+    for (QWidget *w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        const QObjectList siblings = w->parentWidget()->children();
+        for (QObject *sibling : siblings)
+            if (sibling->isWidgetType() && !static_cast<QWidget *>(sibling)->isWindow())
+                static_cast<QWidget *>(sibling)->raise();
+    }
+}
+
+} // namespace
+
 EditorHost::EditorHost(QMdiArea *pane, QObject *parent) : QObject(parent), pane_(pane)
 {
     connect(&x11_, &X11Windows::windowDestroyed, this, &EditorHost::Forget);
@@ -55,7 +73,7 @@ void EditorHost::TakeIntoPane(quintptr hWnd)
     auto *sub = new QMdiSubWindow;
     sub->setWindowTitle(x11_.WindowTitle(hWnd));
     // A native sub-window keeps overlapping editors stacked as their frames are.
-    //sub->setAttribute(Qt::WA_NativeWindow);
+    sub->setAttribute(Qt::WA_NativeWindow);
     QWidget *container = QWidget::createWindowContainer(QWindow::fromWinId(hWnd), sub);
     container->resize(size);
     sub->setWidget(container);
@@ -63,6 +81,7 @@ void EditorHost::TakeIntoPane(quintptr hWnd)
     captured_.insert(hWnd, {sub, 0});
     pane_->addSubWindow(sub);
     sub->show();
+    RestackNativeSiblings(pane_);
     sub->resize(sub->size() - container->size() + size);
     sub->move(0, 0);
 

@@ -96,7 +96,7 @@ public:
         XSetWindowAttributes attributes{};
         attributes.override_redirect = overrideRedirect;
         attributes.background_pixel = WhitePixel(d_, DefaultScreen(d_));
-        attributes.event_mask = KeyPressMask | ButtonPressMask | StructureNotifyMask | FocusChangeMask;
+        attributes.event_mask = KeyPressMask | ButtonPressMask | StructureNotifyMask | FocusChangeMask | ExposureMask;
         const Window w = XCreateWindow(d_, DefaultRootWindow(d_), 40, 40, o.width, o.height, 0,
                                        CopyFromParent, InputOutput, CopyFromParent,
                                        CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
@@ -125,7 +125,10 @@ public:
         while (live_ > 0) {
             XEvent e;
             XNextEvent(d_, &e);
-            if (e.type == KeyPress) {
+            if (e.type == Expose) {
+                // A black square in the corner shows that what the editor draws reaches the screen.
+                XFillRectangle(d_, e.xexpose.window, DefaultGC(d_, DefaultScreen(d_)), 10, 10, 40, 40);
+            } else if (e.type == KeyPress) {
                 char text[8];
                 KeySym sym = NoSymbol;
                 XLookupString(&e.xkey, text, sizeof text, &sym, nullptr);

@@ -7,6 +7,7 @@
 #include "XView.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
@@ -74,6 +75,7 @@ private slots:
 
     void captureRule_data();
     void captureRule();
+    void editorDrawingReachesTheScreen();
     void keyboardFollowsTheActiveEditor();
     void closingTheSubWindowAsksTheEditor_data();
     void closingTheSubWindowAsksTheEditor();
@@ -211,9 +213,11 @@ void tst_EditorCapture::captureRule()
     clsFileHead *entry = AddEntry(kind, QStringLiteral("my file.c"));
     Open(entry, kind, options, kind == QLatin1String("o"));
 
+    // The editor reports a window just after mapping it: the shell may be quicker.
+    const int windows = options.contains(QStringLiteral("--windows 2")) ? 2 : 1;
+    QTRY_COMPARE(ReportOf().Windows(QStringLiteral("map")).size(), windows);
     const Report report = ReportOf();
     const QList<quintptr> mapped = report.Windows(QStringLiteral("map"));
-    QVERIFY(!mapped.isEmpty());
     QCOMPARE(report.Count(QStringLiteral("arg ") + entry->FullPath), 1);
     QCOMPARE(entry->hWnd, takesLast ? mapped.last() : mapped.first());
     QCOMPARE(waitDialogShown, waitMs > 0);
@@ -229,6 +233,24 @@ void tst_EditorCapture::captureRule()
     QVERIFY(host_->X11().ParentOf(entry->hWnd) != host_->X11().Root());
     QTRY_VERIFY(x_.IsMapped(entry->hWnd));
     QTRY_COMPARE(x_.RootPosition(entry->hWnd), sub->widget()->mapToGlobal(QPoint(0, 0)));
+}
+
+void tst_EditorCapture::editorDrawingReachesTheScreen()
+{
+    // As in the main window's layout: the splitter lies behind the editor pane,
+    // overlapping it.
+    form1_->Picture1->setGeometry(8, 0, 902, 600);
+    form1_->Picture1->setAutoFillBackground(true);
+    clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
+    Open(entry, QStringLiteral("c"), QString());
+    QVERIFY(host_->SubWindowOf(entry->hWnd));
+    // The test editor draws a black square at 10,10 .. 50,50 on a white ground.
+    const QPoint origin = x_.RootPosition(entry->hWnd);
+    const auto pixel = [&](int x, int y) {
+        return QApplication::primaryScreen()->grabWindow(0, origin.x() + x, origin.y() + y, 1, 1).toImage().pixel(0, 0);
+    };
+    QTRY_COMPARE(pixel(30, 30), qRgb(0, 0, 0));
+    QCOMPARE(pixel(100, 100), qRgb(255, 255, 255));
 }
 
 void tst_EditorCapture::keyboardFollowsTheActiveEditor()
@@ -300,7 +322,7 @@ void tst_EditorCapture::reopensAfterTheEditorClosedItsWindow()
     Open(entry, QStringLiteral("c"), QString());
     // The server may give the new window the id of the old one.
     QVERIFY(ctx_->procInfo.pid != firstEditor);
-    QCOMPARE(ReportOf().Windows(QStringLiteral("map")).size(), 2);
+    QTRY_COMPARE(ReportOf().Windows(QStringLiteral("map")).size(), 2);
     QCOMPARE(entry->hWnd, ReportOf().Windows(QStringLiteral("map")).last());
     QVERIFY(host_->SubWindowOf(entry->hWnd));
     QCOMPARE(form1_->Picture4->subWindowList().size(), 1);

@@ -87,7 +87,7 @@ void tst_Form9::recordingStoresTheTimeWaited()
     form9.exec();
     const qint64 waited = clock.elapsed();
 
-    QVERIFY(ctx.EditorWaitMs >= 100);
+    QVERIFY(ctx.EditorWaitMs >= 90); // the first tick, which a coarse timer may bring a little early
     QVERIFY(ctx.EditorWaitMs <= waited);
     QCOMPARE(ctx.ini.GetIniString(QStringLiteral("SYSTEM"), QStringLiteral("TIME"), QString(), ctx.SysIniPath),
              QString::number(ctx.EditorWaitMs));
