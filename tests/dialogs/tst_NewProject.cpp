@@ -142,7 +142,7 @@ void TestNewProject::browseSetsLocation_data()
 {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("location");
-    QTest::newRow("folder") << QStringLiteral("/home/u/work") << QStringLiteral("/home/u/work/");
+    QTest::newRow("folder") << QStringLiteral("/home/u/space") << QStringLiteral("/home/u/space/");
     QTest::newRow("root") << QStringLiteral("/") << QStringLiteral("/");
     QTest::newRow("cancel") << QString() << QStringLiteral("/old/abc");
 }

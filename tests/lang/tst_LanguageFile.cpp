@@ -130,12 +130,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("logEnabled");
         QTest::addColumn<QString>("logFile"); // relative to the temporary folder
         QTest::newRow("log true") << QByteArray("LOG=true\nLOGFILE=../build.log\n") << true
-                                  << QStringLiteral("work/build.log");
+                                  << QStringLiteral("space/build.log");
         QTest::newRow("log 0") << QByteArray("LOG=0\nLOGFILE=.\\logs\\b.log\n") << false
-                               << QStringLiteral("work/p1/logs/b.log");
-        QTest::newRow("log absent") << QByteArray("LOGFILE=b.log\n") << false << QStringLiteral("work/p1/b.log");
+                               << QStringLiteral("space/p1/logs/b.log");
+        QTest::newRow("log absent") << QByteArray("LOGFILE=b.log\n") << false << QStringLiteral("space/p1/b.log");
         QTest::newRow("log nonsense") << QByteArray("LOG=maybe\nLOGFILE=b.log\n") << false
-                                    << QStringLiteral("work/p1/b.log");
+                                    << QStringLiteral("space/p1/b.log");
     }
 
     void takeOnProjectLanguage()
@@ -145,13 +145,13 @@ private Q_SLOTS:
         QFETCH(QString, logFile);
         const QString root = QDir(dir.path()).canonicalPath();
         WriteFile(root + "/exe/c.qln", "[MAIN]\nLANG=C\n");
-        WriteFile(root + "/work/p1/p1.qpj", "[MAIN]\nLANGFILE=c.qln\n" + main);
+        WriteFile(root + "/space/p1/p1.qpj", "[MAIN]\nLANGFILE=c.qln\n" + main);
         AppContext ctx;
         ctx.ExeDir = root + "/exe";
-        ctx.ProjectFile = root + "/work/p1/p1.qpj";
+        ctx.ProjectFile = root + "/space/p1/p1.qpj";
         TakeOnProjectLanguage(ctx);
-        QCOMPARE(ctx.ProjectDir, root + "/work/p1");
-        QCOMPARE(QDir::currentPath(), root + "/work/p1");
+        QCOMPARE(ctx.ProjectDir, root + "/space/p1");
+        QCOMPARE(QDir::currentPath(), root + "/space/p1");
         QCOMPARE(ctx.LangFile, root + "/exe/c.qln");
         QCOMPARE(ctx.LangName, QStringLiteral("C"));
         QCOMPARE(ctx.LogEnabled, logEnabled);

@@ -76,7 +76,7 @@ private Q_SLOTS:
                   "[Compile]\nTEXT=コンパイル\nCMD=$pA/tools/cc $c0\nMODE=1\n"
                   "[Run]\nCMD=quandelory-no-such-tool $c1\n"
                   "[Again]\nKEY=BUILD\nCMD=make again\n");
-        WriteFile(root + "/work/prj/prj.qpj",
+        WriteFile(root + "/space/prj/prj.qpj",
                   "[MAIN]\nPROJECT-NAME=hello\nLANGFILE=c.qln\n"
                   "[SOURCE]\nN=3\n1=./hello.c\n2=./greet.h\n3=./Makefile\n[OTHER]\nN=2\n1=./README.txt\n2=./hello.c\n");
 
@@ -84,7 +84,7 @@ private Q_SLOTS:
         ctx.messageLog = &log;
         ctx.ExeDir = root + "/exe";
         ctx.SysIniPath = root + "/exe/quandelory.ini";
-        ctx.ProjectFile = root + "/work/prj/prj.qpj";
+        ctx.ProjectFile = root + "/space/prj/prj.qpj";
         form1 = new Form1(ctx);
         form1->form2 = new Form2(ctx, form1);
         form1->show();
@@ -97,7 +97,7 @@ private Q_SLOTS:
     void languageTakenOn()
     {
         QCOMPARE(form1->windowTitle(), QStringLiteral("hello [C] - quandelory Ver 0.12"));
-        QCOMPARE(QDir::currentPath(), root + "/work/prj");
+        QCOMPARE(QDir::currentPath(), root + "/space/prj");
         QVERIFY(form1->mnuCustPrj->isEnabled());
         QVERIFY(form1->mnuFileAdd->menuAction()->isEnabled());
         QVERIFY(form1->mnuToolBarGengo->menuAction()->isEnabled());
@@ -149,7 +149,7 @@ private Q_SLOTS:
     {
         ctx.OpenBusy = 1;
         QTimer::singleShot(0, this, [this] { ctx.OpenBusy = 0; });
-        form1->Add_File_List(root + "/work/prj/notes.txt", 0);
+        form1->Add_File_List(root + "/space/prj/notes.txt", 0);
         QCOMPARE(ctx.OpenBusy, qint16(0));
         QCOMPARE(Children(form1->form2->Node(QStringLiteral("_o"))), (QStringList{"README.txt:6", "notes.txt:7"}));
         QCOMPARE(ctx.OtherCount, qint16(2));
@@ -158,7 +158,7 @@ private Q_SLOTS:
     void addingListedFileIsRefused()
     {
         const int shown = boxes.shown.size();
-        form1->Add_File_List(root + "/work/prj/greet.h", 1);
+        form1->Add_File_List(root + "/space/prj/greet.h", 1);
         QCOMPARE(boxes.shown.size(), shown + 1);
         QVERIFY(boxes.shown.last().text.contains(QStringLiteral("既にプロジェクトに登録されています")));
         QCOMPARE(ctx.SourceCount, qint16(3));

@@ -39,14 +39,14 @@ class tst_ProjectFiles : public QObject
     QTemporaryDir dir;
     QString root;
 
-    // A context for the project root/work/prj/prj.qpj in the language "c,h".
+    // A context for the project root/space/prj/prj.qpj in the language "c,h".
     void Setup(AppContext &ctx, const QByteArray &project, const QByteArray &sourceList = "c,h")
     {
         WriteFile(root + "/exe/c.qln", "[MAIN]\nLANG=C\nSOURCE=" + sourceList + "\n");
         ctx.ExeDir = root + "/exe";
         ctx.LangFile = root + "/exe/c.qln";
-        ctx.ProjectDir = root + "/work/prj";
-        ctx.ProjectFile = root + "/work/prj/prj.qpj";
+        ctx.ProjectDir = root + "/space/prj";
+        ctx.ProjectFile = root + "/space/prj/prj.qpj";
         WriteFile(ctx.ProjectFile, project);
     }
 
@@ -114,8 +114,8 @@ private Q_SLOTS:
         QCOMPARE(Names(ctx.OtherFiles), (QStringList{"readme.txt", "a.txt"}));
         QCOMPARE(ctx.SourceCount, qint16(4));
         QCOMPARE(ctx.OtherCount, qint16(2));
-        QCOMPARE(ctx.SourceFiles.Item(2)->FullPath, root + "/work/prj/sub/util.c");
-        QCOMPARE(ctx.SourceFiles.Item(3)->FullPath, root + "/work/lib/x.c");
+        QCOMPARE(ctx.SourceFiles.Item(2)->FullPath, root + "/space/prj/sub/util.c");
+        QCOMPARE(ctx.SourceFiles.Item(3)->FullPath, root + "/space/lib/x.c");
         QCOMPARE(ctx.SourceFiles.Item(4)->FullPath, QStringLiteral("/abs/where/main.h"));
         QCOMPARE(ctx.SourceFiles.Item(1)->Key, QStringLiteral("_chello.c"));
         QCOMPARE(ctx.OtherFiles.Item(1)->Key, QStringLiteral("_oreadme.txt"));
@@ -172,7 +172,7 @@ private Q_SLOTS:
         Setup(ctx, "[MAIN]\n[SOURCE]\nN=1\n1=./\x95\x5c\x8e\xa6.c\n");
         QVERIFY(Load(ctx).isEmpty());
         QCOMPARE(Names(ctx.SourceFiles), QStringList{QStringLiteral("表示.c")});
-        QCOMPARE(ctx.SourceFiles.Item(1)->FullPath, root + QStringLiteral("/work/prj/表示.c"));
+        QCOMPARE(ctx.SourceFiles.Item(1)->FullPath, root + QStringLiteral("/space/prj/表示.c"));
     }
 
     void sameFileRefusedSameNameKept()
@@ -180,8 +180,8 @@ private Q_SLOTS:
         AppContext ctx;
         Setup(ctx, "[MAIN]\n");
         ProjectFileAdder adder(ctx);
-        const auto first = adder.Add(root + "/work/prj/util.c");
-        const auto second = adder.Add(root + "/work/prj/lib/util.c");
+        const auto first = adder.Add(root + "/space/prj/util.c");
+        const auto second = adder.Add(root + "/space/prj/lib/util.c");
         QVERIFY(first.entry && second.entry);
         QCOMPARE(first.entry->Key, QStringLiteral("_cutil.c"));
         QVERIFY(second.entry->Key.startsWith(QStringLiteral("_c")));
@@ -191,13 +191,13 @@ private Q_SLOTS:
 
         // A later adder (a new add from the menu) still knows what is listed.
         ProjectFileAdder later(ctx);
-        const auto again = later.Add(root + "/work/prj/lib/./util.c");
+        const auto again = later.Add(root + "/space/prj/lib/./util.c");
         QVERIFY(!again.entry);
         QVERIFY(again.refusal.contains(QStringLiteral("既にプロジェクトに登録されています")));
         QCOMPARE(ctx.SourceCount, qint16(2));
         QCOMPARE(ctx.SourceFiles.Count(), 2);
 
-        for (const char *bad : {"/work/prj/", "/work/prj/a\nb.c"}) {
+        for (const char *bad : {"/space/prj/", "/space/prj/a\nb.c"}) {
             const auto refused = later.Add(root + bad);
             QVERIFY(!refused.entry);
             QVERIFY(!refused.refusal.isEmpty());
@@ -213,8 +213,8 @@ private Q_SLOTS:
         Setup(ctx, ReadFile(QStringLiteral(QUANDELORY_TEST_DATA "/save_before.qpj")));
         QVERIFY(Load(ctx).isEmpty());
         ProjectFileAdder adder(ctx);
-        QVERIFY(adder.Add(root + "/work/prj/lib/util.c").entry); // the second util.c
-        QVERIFY(adder.Add(root + "/work/prj/notes.txt").entry);
+        QVERIFY(adder.Add(root + "/space/prj/lib/util.c").entry); // the second util.c
+        QVERIFY(adder.Add(root + "/space/prj/notes.txt").entry);
         Save(ctx);
         QCOMPARE(ReadFile(ctx.ProjectFile), ReadFile(QStringLiteral(QUANDELORY_TEST_DATA "/save_after.qpj")));
 
@@ -238,7 +238,7 @@ private Q_SLOTS:
         AppContext ctx;
         Setup(ctx, "[MAIN]\r\nPROJECT-NAME=x\r\n");
         ProjectFileAdder adder(ctx);
-        QVERIFY(adder.Add(root + "/work/prj/hello.c").entry);
+        QVERIFY(adder.Add(root + "/space/prj/hello.c").entry);
         Save(ctx);
         QCOMPARE(ReadFile(ctx.ProjectFile),
                  QByteArray("[MAIN]\r\nPROJECT-NAME=x\r\n[SOURCE]\r\nN=1\r\n1=./hello.c\r\n[OTHER]\r\nN=0\r\n"));
@@ -265,7 +265,7 @@ private Q_SLOTS:
         ScriptedMessageBoxes boxes;
         ctx.SetServices(&boxes);
         Setup(ctx, "[MAIN]\n");
-        ctx.ProjectFile = root + "/work/prj"; // a folder is never replaced
+        ctx.ProjectFile = root + "/space/prj"; // a folder is never replaced
         Save(ctx);
         QCOMPARE(boxes.shown.size(), 1);
         QVERIFY(boxes.shown.first().text.contains(QStringLiteral("への書き込みに失敗しました")));

@@ -18,9 +18,9 @@ private slots:
         QTest::addColumn<QString>("added");
         QTest::addColumn<QString>("removed");
 
-        QTest::newRow("folder") << "/work" << "/work/" << "/work";
-        QTest::newRow("with separator") << "/work/" << "/work/" << "/work";
-        QTest::newRow("two separators, one removed") << "/work//" << "/work//" << "/work/";
+        QTest::newRow("folder") << "/space" << "/space/" << "/space";
+        QTest::newRow("with separator") << "/space/" << "/space/" << "/space";
+        QTest::newRow("two separators, one removed") << "/space//" << "/space//" << "/space/";
         QTest::newRow("empty") << "" << "/" << "";
     }
 
@@ -40,8 +40,8 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         QTest::newRow("quoted path") << "\"/my work/a.c\"" << 0 << "/my work/a.c";
-        QTest::newRow("opening quote only") << "\"/work/a.c" << 0 << "/work/a.c";
-        QTest::newRow("closing quote only") << "/work/a.c\"" << 0 << "/work/a.c";
+        QTest::newRow("opening quote only") << "\"/space/a.c" << 0 << "/space/a.c";
+        QTest::newRow("closing quote only") << "/space/a.c\"" << 0 << "/space/a.c";
         QTest::newRow("quotes inside stay") << "a\"b\"c" << 0 << "a\"b\"c";
         QTest::newRow("one quote") << "\"" << 0 << "";
         QTest::newRow("two quotes") << "\"\"" << 0 << "";
@@ -66,12 +66,12 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("name");
 
-        QTest::newRow("plain") << "/work/hello.qpj" << "/work" << "hello.qpj";
+        QTest::newRow("plain") << "/space/hello.qpj" << "/space" << "hello.qpj";
         QTest::newRow("quoted") << "\"/my work/hello.qpj\"" << "/my work" << "hello.qpj";
         QTest::newRow("in the root") << "/hello.qpj" << "/" << "hello.qpj";
         QTest::newRow("bare name") << "hello.qpj" << "" << "hello.qpj";
         QTest::newRow("quoted bare name") << "\"hello.qpj\"" << "" << "hello.qpj";
-        QTest::newRow("trailing separator") << "/work/" << "/work" << "";
+        QTest::newRow("trailing separator") << "/space/" << "/space" << "";
         QTest::newRow("Windows path") << "C:\\work\\hello.qpj" << "C:\\work" << "hello.qpj";
         QTest::newRow("Windows relative") << ".\\src\\a.c" << ".\\src" << "a.c";
         QTest::newRow("mixed, last separator wins") << "src\\sub/a.c" << "src\\sub" << "a.c";
@@ -114,16 +114,16 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("single dot") << "/work/./hello.c" << "/work/hello.c";
-        QTest::newRow("two dots") << "/work/sub/../hello.c" << "/work/hello.c";
-        QTest::newRow("trailing separator stays") << "/work/" << "/work/";
-        QTest::newRow("nothing to do") << "/work/hello.c" << "/work/hello.c";
+        QTest::newRow("single dot") << "/space/./hello.c" << "/space/hello.c";
+        QTest::newRow("two dots") << "/space/sub/../hello.c" << "/space/hello.c";
+        QTest::newRow("trailing separator stays") << "/space/" << "/space/";
+        QTest::newRow("nothing to do") << "/space/hello.c" << "/space/hello.c";
         QTest::newRow("above the root") << "/../a.c" << "/a.c";
         QTest::newRow("root") << "/" << "/";
         QTest::newRow("relative climbs") << "../lib/./a.c" << "../lib/a.c";
         QTest::newRow("relative climbs after its start") << "a/../../b" << "../b";
-        QTest::newRow("doubled separators") << "/work//sub/" << "/work/sub/";
-        QTest::newRow("Windows separators") << "C:\\work\\.\\sub\\..\\hello.c" << "C:/work/hello.c";
+        QTest::newRow("doubled separators") << "/space//sub/" << "/space/sub/";
+        QTest::newRow("Windows separators") << "C:\\proj\\.\\sub\\..\\hello.c" << "C:/proj/hello.c";
         QTest::newRow("Windows relative") << ".\\src\\a.c" << "src/a.c";
         QTest::newRow("resolves to nothing: unchanged") << "a/.." << "a/..";
         QTest::newRow("empty") << "" << "";
@@ -142,20 +142,20 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("inside") << "/work/hello.c" << "/work" << "./hello.c";
-        QTest::newRow("below") << "/work/sub/a.c" << "/work" << "./sub/a.c";
-        QTest::newRow("sibling") << "/lib/b.c" << "/work" << "../lib/b.c";
+        QTest::newRow("inside") << "/space/hello.c" << "/space" << "./hello.c";
+        QTest::newRow("below") << "/space/sub/a.c" << "/space" << "./sub/a.c";
+        QTest::newRow("sibling") << "/lib/b.c" << "/space" << "../lib/b.c";
         QTest::newRow("two levels up") << "/a/b/c.c" << "/a/x/y" << "../../b/c.c";
-        QTest::newRow("folder with separator") << "/work/hello.c" << "/work/" << "./hello.c";
-        QTest::newRow("from the root") << "/work/a.c" << "/" << "./work/a.c";
-        QTest::newRow("dot segments") << "/work/sub/../a.c" << "/work/./" << "./a.c";
-        // Letter case counts on Linux: /Work is not /work.
-        QTest::newRow("case differs") << "/Work/a.c" << "/work" << "../Work/a.c";
-        QTest::newRow("common prefix is no common folder") << "/workshop/a.c" << "/work"
+        QTest::newRow("folder with separator") << "/space/hello.c" << "/space/" << "./hello.c";
+        QTest::newRow("from the root") << "/space/a.c" << "/" << "./space/a.c";
+        QTest::newRow("dot segments") << "/space/sub/../a.c" << "/space/./" << "./a.c";
+        // Letter case counts on Linux: /Work is not /space.
+        QTest::newRow("case differs") << "/Work/a.c" << "/space" << "../Work/a.c";
+        QTest::newRow("common prefix is no common folder") << "/workshop/a.c" << "/space"
                                                            << "../workshop/a.c";
         QTest::newRow("Windows, same drive") << "C:\\work\\hello.c" << "C:\\work" << "./hello.c";
         QTest::newRow("Windows, other drive") << "D:\\x\\y.c" << "C:\\work" << "";
-        QTest::newRow("absolute against relative") << "/work/a.c" << "work" << "";
+        QTest::newRow("absolute against relative") << "/space/a.c" << "work" << "";
     }
 
     void makeRelativePath()
