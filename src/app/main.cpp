@@ -1,4 +1,5 @@
 #include "app/AppContext.h"
+#include "app/QtTranslations.h"
 #include "app/Startup.h"
 #include "dialogs/Form4.h"
 #include "platform/QtDesktopServices.h"
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quandelory"));
     QApplication::setOrganizationName(QStringLiteral("Pelmarux"));
+    InstallJapaneseQtTranslations(app);
 
     QtMessageBoxes messages;
     QtFilePicker picker;

@@ -47,6 +47,8 @@ void NewProject(Form1 &form1)
     dialog.setWindowTitle(dialog.windowTitle() + u'[' + ctx.LangName + u']');
     dialog.exec();
     if (!ctx.ProjectFile.isEmpty()) {
+        // D-Bus clients read the open project's path from this caption.
+        SetProjectFileCaption(form1, ctx.ProjectFile);
         form1.Open_Project();
         return;
     }

@@ -50,6 +50,9 @@ ToolbarCustomizeDialog::ToolbarCustomizeDialog(const QToolBar *toolbar, QWidget 
     setObjectName(QStringLiteral("ToolbarCustomizeDialog"));
     setWindowTitle(QStringLiteral("ツール バーのカスタマイズ"));
 
+    // Icons of any size show as on the toolbar, so that every row has the same height.
+    for (QListWidget *list : {available_, current_})
+        list->setIconSize(toolbar->iconSize());
     for (const QAction *button : ToolbarArrangement::KeyedButtons(toolbar))
         (button->isVisible() ? current_ : available_)->addItem(ButtonItem(button));
 

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
 namespace {
@@ -33,6 +34,16 @@ QPoint PointProperty(const QWidget *window, const char *name)
 {
     const QVariant value = window->property(name);
     return value.isValid() ? value.toPoint() : QPoint(-1, -1);
+}
+
+// Where the client area lies within the window's frame. Before the window
+// manager has framed the window, room for a title bar of the usual height.
+QPoint FrameOffset(const QWidget *window)
+{
+    const QPoint known = window->geometry().topLeft() - window->frameGeometry().topLeft();
+    if (!known.isNull())
+        return known;
+    return QPoint(0, window->style()->pixelMetric(QStyle::PM_TitleBarHeight));
 }
 
 Qt::WindowStates ShowState(qint32 showCmd)
@@ -96,11 +107,15 @@ void QtWindowPlacement::Set(QWidget *window, const WindowPlacement &placement)
     window->setProperty(MinPosProperty, QPoint(placement.minX, placement.minY));
     window->setProperty(MaxPosProperty, QPoint(placement.maxX, placement.maxY));
 
-    const QRect normal = ReachableRect(placement.NormalRect(), window->size(), ScreenAreas());
+    const QRect stored = placement.NormalRect();
+    const QRect normal = ReachableRect(stored, window->size(), ScreenAreas());
     // The normal rectangle is set in the normal state, so that a maximized or
     // minimized window comes back to it.
     if (window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
         window->setWindowState(Qt::WindowNoState);
-    window->setGeometry(normal);
+    if (!stored.isEmpty() && normal.topLeft() == stored.topLeft())
+        window->setGeometry(normal);
+    else // brought back onto a screen: with its title bar, where the user can grab it
+        window->setGeometry(normal.translated(FrameOffset(window)));
     window->setWindowState(ShowState(placement.showCmd));
 }

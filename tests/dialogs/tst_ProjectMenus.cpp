@@ -173,6 +173,7 @@ void TestProjectMenus::newProjectCreatesAndOpens()
     QCOMPARE(caption, QStringLiteral("新規プロジェクトの作成[C]"));
     const QString created = workDir + QStringLiteral("/hello world/hello world.qpj");
     QCOMPARE(f->ctx->ProjectFile, created);
+    QCOMPARE(form1->form3->projectFileName->text(), created);
     QCOMPARE(Ini(QStringLiteral("MAIN"), QStringLiteral("LANGFILE")), QStringLiteral("c.qln"));
     QCOMPARE(Ini(QStringLiteral("MAIN"), QStringLiteral("PROJECT-NAME")), QStringLiteral("はじめて"));
     // Opened: the language is taken on and no second project can be made.

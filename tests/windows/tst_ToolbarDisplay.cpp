@@ -3,6 +3,7 @@
 #include "windows/CoolBar.h"
 #include "windows/Form1.h"
 #include "windows/ToolbarArrangement.h"
+#include "windows/ToolbarCustomizeDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -64,6 +66,7 @@ private slots:
     void userItemsNeverEnabled();
     void customizedArrangementIsKeptPerLanguage();
     void cancelledCustomizeChangesNothing();
+    void customizeListsShowIconsAtToolbarSize();
 
 private:
     std::unique_ptr<Form1> NewForm1();
@@ -276,6 +279,26 @@ void tst_ToolbarDisplay::cancelledCustomizeChangesNothing()
     // Saved whether or not anything changed.
     QCOMPARE(QSettings(QStringLiteral("Pelmarux"), QStringLiteral("quandelory")).value(Lang).toStringList(),
              all);
+}
+
+void tst_ToolbarDisplay::customizeListsShowIconsAtToolbarSize()
+{
+    // An icon file larger than the toolbar's icons must not make its row taller.
+    QToolBar toolbar;
+    toolbar.setIconSize(QSize(16, 16));
+    for (const int side : {16, 48}) {
+        QPixmap picture(side, side);
+        picture.fill(Qt::darkBlue);
+        QAction *button = toolbar.addAction(QIcon(picture), QStringLiteral("b%1").arg(side));
+        button->setProperty("Key", QStringLiteral("k%1").arg(side));
+    }
+    ToolbarCustomizeDialog dialog(&toolbar, nullptr);
+    dialog.show();
+    auto *list = dialog.findChild<QListWidget *>(QStringLiteral("currentButtons"));
+    QVERIFY(list);
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->visualItemRect(list->item(1)).height(),
+             list->visualItemRect(list->item(0)).height());
 }
 
 QTEST_MAIN(tst_ToolbarDisplay)

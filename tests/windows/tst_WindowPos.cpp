@@ -5,6 +5,7 @@
 #include "windows/WindowPos.h"
 
 #include <QScreen>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,6 +23,8 @@ private slots:
     void showStatesAreRestored();
     void toolWindowsRestoreAndSaveTheirPlacement_data();
     void toolWindowsRestoreAndSaveTheirPlacement();
+    void placementOutOfReachLeavesRoomForTheTitleBar_data();
+    void placementOutOfReachLeavesRoomForTheTitleBar();
 
 private:
     void Store(const QString &section, const QRect &rect, int showCmd);
@@ -136,6 +139,36 @@ void tst_WindowPos::toolWindowsRestoreAndSaveTheirPlacement()
     QTRY_COMPARE(window->geometry(), QRect(320, 230, 260, 330));
     QVERIFY(window->close());
     QCOMPARE(key("NPT"), QStringLiteral("230"));
+}
+
+void tst_WindowPos::placementOutOfReachLeavesRoomForTheTitleBar_data()
+{
+    QTest::addColumn<QRect>("stored"); // left, top, right, bottom as stored
+    QTest::newRow("off every screen") << QRect(QPoint(5000, 5000), QPoint(5400, 5300));
+    QTest::newRow("right edge left of the left edge") << QRect(QPoint(5000, 100), QPoint(993, 400));
+}
+
+void tst_WindowPos::placementOutOfReachLeavesRoomForTheTitleBar()
+{
+    QFETCH(QRect, stored);
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    WindowPlacement placement;
+    placement.normalLeft = stored.left();
+    placement.normalTop = stored.top();
+    placement.normalRight = stored.right();
+    placement.normalBottom = stored.bottom();
+    placement.showCmd = 1;
+    SavePlacement(ctx->ini, ctx->SysIniPath, QStringLiteral("WINDOW_MAIN1"), placement);
+
+    LoadWindowPos(*ctx, &window, ctx->SysIniPath, QStringLiteral("WINDOW_MAIN1"));
+    // No window manager frames windows here, so the usual title bar height is kept free.
+    const QRect screen = window.screen()->availableGeometry();
+    const int titleBar = window.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    QTRY_COMPARE(window.geometry().topLeft(), screen.topLeft() + QPoint(0, titleBar));
+    QVERIFY(screen.contains(window.geometry().center()));
 }
 
 QTEST_MAIN(tst_WindowPos)
