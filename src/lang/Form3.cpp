@@ -39,6 +39,8 @@ Form3::Form3(AppContext &context, QWidget *parent)
     projectFileName = new QLabel(this);
     projectFileName->setObjectName(QStringLiteral("projectFileName"));
     projectFileName->hide();
+    // The design size (9390 x 1230 twips) until a saved placement says otherwise.
+    resize(626, 82);
     LoadWindowPos(ctx, this, ctx.SysIniPath, QStringLiteral("WINDOW_MSG"));
 
     if (!ctx.messageLog) {

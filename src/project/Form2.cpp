@@ -53,6 +53,8 @@ Form2::Form2(AppContext &context, QWidget *parent)
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, &Form2::File_View);
     if (auto *form1 = qobject_cast<Form1 *>(parent))
         SetMainWindow(form1);
+    // The file list pane's design size (3015 x 5055 twips) until a saved placement says otherwise.
+    resize(201, 337);
     LoadWindowPos(ctx, this, ctx.SysIniPath, QStringLiteral("WINDOW_LIST"));
 }
 
