@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QSet>
+#include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 // What the rest of the program does with a captured editor window (an X11 window
@@ -21,4 +24,26 @@ public:
     virtual void Raise(quintptr hWnd) = 0;
     // Sends one polite close request (WM_DELETE_WINDOW).
     virtual void RequestClose(quintptr hWnd) = 0;
+};
+
+// Windows whose ids are in `live` exist; every move, restore, raise and close
+// request is recorded as "<verb> <id>" (take, give, restore, raise, close).
+class RecordingEditorWindows : public EditorWindows
+{
+public:
+    bool IsWindow(quintptr hWnd) const override { return live.contains(hWnd); }
+    void TakeIntoPane(quintptr hWnd) override { Record("take", hWnd); }
+    void GiveBackToDesktop(quintptr hWnd) override { Record("give", hWnd); }
+    void RestoreAndRaise(quintptr hWnd) override { Record("restore", hWnd); }
+    void Raise(quintptr hWnd) override { Record("raise", hWnd); }
+    void RequestClose(quintptr hWnd) override { Record("close", hWnd); }
+
+    QSet<quintptr> live;
+    QStringList calls;
+
+private:
+    void Record(const char *verb, quintptr hWnd)
+    {
+        calls.append(QString::fromLatin1(verb) + u' ' + QString::number(hWnd));
+    }
 };

@@ -11,18 +11,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-// Records what shutdown does to captured windows; every window id is alive.
-class RecordingEditorWindows : public EditorWindows
-{
-public:
-    bool IsWindow(quintptr) const override { return true; }
-    void TakeIntoPane(quintptr) override {}
-    void GiveBackToDesktop(quintptr hWnd) override { calls.append(QStringLiteral("give %1").arg(hWnd)); }
-    void RestoreAndRaise(quintptr) override {}
-    void Raise(quintptr) override {}
-    void RequestClose(quintptr hWnd) override { calls.append(QStringLiteral("close %1").arg(hWnd)); }
-    QStringList calls;
-};
 
 class TestStartup : public QObject
 {
@@ -227,6 +215,7 @@ private Q_SLOTS:
         QVERIFY(f.startup.Start(f.exeDir.path(), QString()));
         Form1 *form1 = f.startup.form1();
         RecordingEditorWindows windows;
+        windows.live = {11, 12, 21};
         form1->editorWindows = &windows;
         auto add = [](uC_FileHead &files, const QString &key, quintptr window) {
             auto entry = files.Add(key);

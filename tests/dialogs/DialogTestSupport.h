@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestFiles.h"
+
 // Shared by the dialog tests: a fresh context whose pickers and message boxes
 // answer from scripts, a temporary program folder, and a way to act on a modal
 // dialog once it is shown.
@@ -39,13 +41,6 @@ struct DialogFixture
     std::unique_ptr<AppContext> ctx;
 };
 
-inline void WriteTextFile(const QString &path, const QByteArray &text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(text);
-}
 
 inline QByteArray ReadFileBytes(const QString &path)
 {

@@ -113,7 +113,7 @@ void TestFilePicker::fileGetTakesNamesThatDoNotExist()
 void TestFilePicker::fileGetReturnsExistingFileOnSaveWithoutQuestion()
 {
     const QString existing = dir.filePath(QStringLiteral("build.log"));
-    WriteTextFile(existing, "old\n");
+    WriteFile(existing, "old\n");
     WhenShown<QFileDialog>([&](QFileDialog *dialog) { static_cast<QDialog *>(dialog)->accept(); });
     QCOMPARE(picker.FileGet(QStringLiteral("ログファイル(*.*)|*.*"), QStringLiteral("write"), existing,
                             nullptr),

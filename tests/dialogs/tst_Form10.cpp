@@ -37,7 +37,7 @@ void TestForm10::init()
     work = std::make_unique<QTemporaryDir>();
     f->ctx->ProjectDir = work->filePath(QStringLiteral("prj"));
     f->ctx->ProjectFile = f->ctx->ProjectDir + QStringLiteral("/prj.qpj");
-    WriteTextFile(f->ctx->ProjectFile, "[MAIN]\r\nPROJECT-NAME=題名 1\r\nLANGFILE=c.qln\r\n");
+    WriteFile(f->ctx->ProjectFile, "[MAIN]\r\nPROJECT-NAME=題名 1\r\nLANGFILE=c.qln\r\n");
 }
 
 void TestForm10::loadShowsProjectSettings_data()
@@ -109,7 +109,7 @@ void TestForm10::okStoresSettings()
 
 void TestForm10::emptyTitleBlocksLeaving()
 {
-    WriteTextFile(f->ctx->ProjectFile, "[MAIN]\r\nLANGFILE=c.qln\r\n");
+    WriteFile(f->ctx->ProjectFile, "[MAIN]\r\nLANGFILE=c.qln\r\n");
     const QByteArray before = ReadFileBytes(f->ctx->ProjectFile);
     Form10 dialog(*f->ctx);
     bool stayedOpen = false;

@@ -57,7 +57,7 @@ void TestForm4::loadShowsTimerState()
     QFETCH(int, waitMs);
     QFETCH(QString, shownTime);
     QFETCH(bool, timerOn);
-    WriteTextFile(f->ctx->SysIniPath, settings);
+    WriteFile(f->ctx->SysIniPath, settings);
     f->ctx->EditorPath = QStringLiteral("xterm -e vi");
     f->ctx->EditorWaitMs = waitMs;
     Form4 dialog(*f->ctx);

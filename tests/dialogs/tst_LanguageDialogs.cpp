@@ -26,7 +26,7 @@ private slots:
 private:
     void WriteLanguage(const QString &file, const QByteArray &main)
     {
-        WriteTextFile(f->ExePath(file), "[MAIN]\r\n" + main);
+        WriteFile(f->ExePath(file), "[MAIN]\r\n" + main);
     }
     // The folder's own listing order, as the directory gives it.
     QStringList ListingOrder() const
@@ -52,7 +52,7 @@ void TestLanguageDialogs::selectionListsLanguagesInFolderOrder()
     for (const char *name : {"c", "pascal", "basic", "ruby", "ada", "go"})
         WriteLanguage(QString::fromLatin1(name) + QStringLiteral(".qln"),
                       "LANG=" + QByteArray(name).toUpper() + "\r\n");
-    WriteTextFile(f->ExePath(QStringLiteral("notes.txt")), "LANG=X\r\n");
+    WriteFile(f->ExePath(QStringLiteral("notes.txt")), "LANG=X\r\n");
     Form6 dialog(*f->ctx);
     QStringList shown;
     for (int i = 0; i < dialog.List1->count(); ++i)

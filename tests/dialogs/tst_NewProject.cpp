@@ -48,7 +48,7 @@ void TestNewProject::init()
 {
     f = std::make_unique<DialogFixture>();
     work = std::make_unique<QTemporaryDir>();
-    WriteTextFile(f->ExePath(QStringLiteral("default.dat")), Template);
+    WriteFile(f->ExePath(QStringLiteral("default.dat")), Template);
     f->ctx->LangFile = QStringLiteral("c.qln");
 }
 
@@ -73,7 +73,7 @@ void TestNewProject::createsProjectFromTemplate()
     QFETCH(bool, alreadyThere);
     const QString projectFile = work->filePath(relativePath);
     if (alreadyThere)
-        WriteTextFile(projectFile, "[SOURCE]\r\nN=1\r\n1=.\\old.c\r\n");
+        WriteFile(projectFile, "[SOURCE]\r\nN=1\r\n1=.\\old.c\r\n");
     const QString failure = CreateProjectFile(f->ctx->ini, f->ExePath(QStringLiteral("default.dat")),
                                               projectFile, title, QStringLiteral("c.qln"));
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -112,7 +112,7 @@ void TestNewProject::failureLeavesNothing()
     QFETCH(QString, projectFile);
     QFETCH(QString, message);
     projectFile.replace(QStringLiteral("<work>"), work->path());
-    WriteTextFile(work->filePath(QStringLiteral("file.txt")), "text");
+    WriteFile(work->filePath(QStringLiteral("file.txt")), "text");
     QDir().mkpath(work->filePath(QStringLiteral("dir.qpj")));
     const QStringList before = Entries(work->path());
     const QString failure = CreateProjectFile(f->ctx->ini, f->ExePath(templateName), projectFile,

@@ -20,19 +20,6 @@
 
 namespace {
 
-class RecordingEditorWindows : public EditorWindows
-{
-public:
-    bool IsWindow(quintptr hWnd) const override { return live.contains(hWnd); }
-    void TakeIntoPane(quintptr) override {}
-    void GiveBackToDesktop(quintptr) override {}
-    void RestoreAndRaise(quintptr) override {}
-    void Raise(quintptr) override {}
-    void RequestClose(quintptr hWnd) override { closeRequests.append(hWnd); }
-    QList<quintptr> live;
-    QList<quintptr> closeRequests;
-};
-
 const QString Question = QStringLiteral("選択されたファイルをプロジェクトから解放します\r\nよろしいですか？");
 
 } // namespace
@@ -72,7 +59,7 @@ private:
     // A project of the folder work/prj, opened as the File menu would.
     void OpenTestProject(const QByteArray &lists = {})
     {
-        WriteTextFile(projectFile, "[MAIN]\r\nPROJECT-NAME=p\r\nLANGFILE=c.qln\r\n" + lists);
+        WriteFile(projectFile, "[MAIN]\r\nPROJECT-NAME=p\r\nLANGFILE=c.qln\r\n" + lists);
         f->picker.answers = {projectFile};
         form1->mnuFileOpenproject->trigger();
     }
@@ -90,12 +77,12 @@ void TestProjectMenus::init()
 {
     f = std::make_unique<DialogFixture>();
     editors.live.clear();
-    editors.closeRequests.clear();
+    editors.calls.clear();
     log = std::make_unique<MessageLog>(*f->ctx);
     f->ctx->messageLog = log.get();
     f->ctx->EditorPath = QStringLiteral("true");
-    WriteTextFile(f->ExePath(QStringLiteral("c.qln")), "[MAIN]\r\nLANG=C\r\nSOURCE=c, h\r\n");
-    WriteTextFile(f->ExePath(QStringLiteral("default.dat")), "[MAIN]\r\nPROJECT-NAME=template\r\n");
+    WriteFile(f->ExePath(QStringLiteral("c.qln")), "[MAIN]\r\nLANG=C\r\nSOURCE=c, h\r\n");
+    WriteFile(f->ExePath(QStringLiteral("default.dat")), "[MAIN]\r\nPROJECT-NAME=template\r\n");
     workDir = f->ExePath(QStringLiteral("work"));
     projectFile = workDir + QStringLiteral("/prj/prj.qpj");
     QDir().mkpath(workDir);
@@ -217,7 +204,7 @@ void TestProjectMenus::newProjectCancelledInProjectDialog()
 
 void TestProjectMenus::openProject()
 {
-    WriteTextFile(workDir + QStringLiteral("/prj/main.c"), "");
+    WriteFile(workDir + QStringLiteral("/prj/main.c"), "");
     OpenTestProject("[SOURCE]\r\nN=1\r\n1=.\\main.c\r\n");
     QCOMPARE(f->ctx->ProjectFile, projectFile);
     QCOMPARE(form1->form3->projectFileName->text(), projectFile);
@@ -240,7 +227,7 @@ void TestProjectMenus::addExistingFile()
 {
     OpenTestProject();
     const QString notes = workDir + QStringLiteral("/prj/notes.txt");
-    WriteTextFile(notes, "keep");
+    WriteFile(notes, "keep");
     f->picker.calls.clear();
     f->picker.answers = {notes};
     form1->mnuFileAddOpen->trigger();
@@ -258,7 +245,7 @@ void TestProjectMenus::addSourceFileOpensEditor()
 {
     OpenTestProject();
     const QString source = workDir + QStringLiteral("/prj/sub/main.c");
-    WriteTextFile(source, "int main;");
+    WriteFile(source, "int main;");
     f->picker.answers = {source};
     form1->mnuPopupFileaddOpen->trigger();
     QCOMPARE(f->ctx->SourceCount, qint16(1));
@@ -335,7 +322,7 @@ void TestProjectMenus::newFileOverExistingFileAsksFirst()
     QFETCH(bool, yes);
     OpenTestProject();
     const QString existing = f->ctx->ProjectDir + QStringLiteral("/readme.txt");
-    WriteTextFile(existing, "precious");
+    WriteFile(existing, "precious");
     f->messages.answers = {yes ? MsgResult::Yes : MsgResult::No};
     bool stayedOpen = false;
     WhenShown<Form8>([&](Form8 *d) {
@@ -366,16 +353,16 @@ void TestProjectMenus::releaseFile()
 {
     QFETCH(QString, key);
     QFETCH(bool, windowLive);
-    WriteTextFile(workDir + QStringLiteral("/prj/main.c"), "int main;");
-    WriteTextFile(workDir + QStringLiteral("/prj/util.c"), "");
-    WriteTextFile(workDir + QStringLiteral("/prj/readme.txt"), "");
+    WriteFile(workDir + QStringLiteral("/prj/main.c"), "int main;");
+    WriteFile(workDir + QStringLiteral("/prj/util.c"), "");
+    WriteFile(workDir + QStringLiteral("/prj/readme.txt"), "");
     OpenTestProject("[SOURCE]\r\nN=2\r\n1=.\\main.c\r\n2=.\\util.c\r\n[OTHER]\r\nN=1\r\n1=.\\readme.txt\r\n");
     const bool source = key.startsWith(QStringLiteral("_c"));
     uC_FileHead &files = source ? f->ctx->SourceFiles : f->ctx->OtherFiles;
     const quintptr window = 0x4a0001;
     files.Item(key)->hWnd = window;
     if (windowLive)
-        editors.live.append(window);
+        editors.live.insert(window);
     FileNode(key)->setSelected(true);
     f->messages.answers = {MsgResult::Yes};
 
@@ -389,7 +376,7 @@ void TestProjectMenus::releaseFile()
     QCOMPARE(f->ctx->SourceCount, qint16(source ? 1 : 2));
     QCOMPARE(f->ctx->OtherCount, qint16(source ? 1 : 0));
     QVERIFY(!FileNode(key));
-    QCOMPARE(editors.closeRequests, windowLive ? QList<quintptr>{window} : QList<quintptr>{});
+    QCOMPARE(editors.calls, windowLive ? QStringList{QStringLiteral("close %1").arg(window)} : QStringList{});
     QVERIFY(QFile::exists(workDir + QStringLiteral("/prj/") + key.mid(2)));
     QCOMPARE(Ini(QStringLiteral("SOURCE"), QStringLiteral("N")), source ? QStringLiteral("1") : QStringLiteral("2"));
     QCOMPARE(Ini(QStringLiteral("OTHER"), QStringLiteral("N")), source ? QStringLiteral("1") : QStringLiteral("0"));
@@ -405,17 +392,17 @@ void TestProjectMenus::releaseFile()
 
 void TestProjectMenus::releaseAskedNo()
 {
-    WriteTextFile(workDir + QStringLiteral("/prj/main.c"), "");
+    WriteFile(workDir + QStringLiteral("/prj/main.c"), "");
     OpenTestProject("[SOURCE]\r\nN=1\r\n1=.\\main.c\r\n");
     const QByteArray before = ReadFileBytes(projectFile);
     f->ctx->SourceFiles.Item(1)->hWnd = 7;
-    editors.live.append(7);
+    editors.live.insert(7);
     FileNode(QStringLiteral("_cmain.c"))->setSelected(true);
     form1->mnuPopupFiledel->trigger();
     QCOMPARE(f->messages.shown.size(), 1);
     QCOMPARE(f->ctx->SourceCount, qint16(1));
     QVERIFY(FileNode(QStringLiteral("_cmain.c")));
-    QVERIFY(editors.closeRequests.isEmpty());
+    QVERIFY(editors.calls.isEmpty());
     QCOMPARE(ReadFileBytes(projectFile), before);
 }
 
@@ -430,7 +417,7 @@ void TestProjectMenus::releaseNeedsFileNode_data()
 void TestProjectMenus::releaseNeedsFileNode()
 {
     QFETCH(QString, selected);
-    WriteTextFile(workDir + QStringLiteral("/prj/main.c"), "");
+    WriteFile(workDir + QStringLiteral("/prj/main.c"), "");
     OpenTestProject("[SOURCE]\r\nN=1\r\n1=.\\main.c\r\n");
     form1->form2->TreeView1->clearSelection();
     if (!selected.isEmpty())

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "app/AppContext.h"
 #include "lang/LanguageFile.h"
 
@@ -7,14 +8,6 @@
 #include <QTest>
 
 namespace {
-
-void WriteFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
 
 QStringList Keys(const LanguageButtons &read)
 {

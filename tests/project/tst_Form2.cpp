@@ -13,23 +13,6 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-namespace {
-
-// Windows listed in `live` exist; every restore and raise is recorded.
-class RecordingEditorWindows : public EditorWindows
-{
-public:
-    bool IsWindow(quintptr hWnd) const override { return live.contains(hWnd); }
-    void TakeIntoPane(quintptr) override {}
-    void GiveBackToDesktop(quintptr) override {}
-    void RestoreAndRaise(quintptr hWnd) override { calls.append(QStringLiteral("restore %1").arg(hWnd)); }
-    void Raise(quintptr hWnd) override { calls.append(QStringLiteral("raise %1").arg(hWnd)); }
-    void RequestClose(quintptr) override {}
-    QList<quintptr> live;
-    QStringList calls;
-};
-
-} // namespace
 
 class tst_Form2 : public QObject
 {

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "app/AppContext.h"
 #include "platform/MessageBoxService.h"
 #include "project/ProjectFiles.h"
@@ -8,14 +9,6 @@
 #include <QTest>
 
 namespace {
-
-void WriteFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
 
 QByteArray ReadFile(const QString &path)
 {

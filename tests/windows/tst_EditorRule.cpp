@@ -5,22 +5,6 @@
 #include <QSet>
 #include <QtTest>
 
-namespace {
-
-// Windows listed as live; nothing else is done with them here.
-class LiveWindows : public EditorWindows
-{
-public:
-    QSet<quintptr> live;
-    bool IsWindow(quintptr hWnd) const override { return live.contains(hWnd); }
-    void TakeIntoPane(quintptr) override {}
-    void GiveBackToDesktop(quintptr) override {}
-    void RestoreAndRaise(quintptr) override {}
-    void Raise(quintptr) override {}
-    void RequestClose(quintptr) override {}
-};
-
-} // namespace
 
 class tst_EditorRule : public QObject
 {
@@ -64,7 +48,7 @@ void tst_EditorRule::capturedWindow()
     auto bystander = (kind == QLatin1String("c") ? ctx.OtherFiles : ctx.SourceFiles).Add(key);
     ctx.OpenKind = kind;
     ctx.OpenKey = key;
-    LiveWindows windows;
+    RecordingEditorWindows windows;
     windows.live = {11, 12, 13};
     if (recordedLive)
         windows.live.insert(recorded);

@@ -20,20 +20,6 @@
 
 namespace {
 
-class RecordingEditorWindows : public EditorWindows
-{
-public:
-    bool IsWindow(quintptr) const override { return true; }
-    void TakeIntoPane(quintptr hWnd) override { taken.append(hWnd); }
-    void GiveBackToDesktop(quintptr hWnd) override { givenBack.append(hWnd); }
-    void RestoreAndRaise(quintptr) override {}
-    void Raise(quintptr) override {}
-    void RequestClose(quintptr) override {}
-
-    QList<quintptr> taken;
-    QList<quintptr> givenBack;
-};
-
 // The Qt placement, with a record of what was applied to which window.
 class RecordingPlacements : public QtWindowPlacement
 {
@@ -243,21 +229,21 @@ void tst_Form1Layout::sdiAndBackMovesContentsAndEditors()
     QCOMPARE(form3->Text1->parentWidget(), form3);
     QTRY_COMPARE(form2->TreeView1->size(), form2->size());
     QCOMPARE(form3->Text1->size(), form3->size());
-    QCOMPARE(editors.givenBack, (QList<quintptr>{0x11, 0x13}));
-    QVERIFY(editors.taken.isEmpty());
+    QCOMPARE(editors.calls, (QStringList{QStringLiteral("give 17"), QStringLiteral("give 19")}));
     // The strip: menu bar and cool bar only.
     QTRY_COMPARE(form1->Client->height(), form1->CoolBar1->height());
 
     form2->resize(300, 400);
     QTRY_COMPARE(form2->TreeView1->size(), QSize(300, 400));
 
+    editors.calls.clear();
     form1->WndModeChg(1);
     QCOMPARE(Ini(QStringLiteral("SYSTEM"), QStringLiteral("MODE")), QStringLiteral("1"));
     QVERIFY(!form2->isVisible());
     QVERIFY(!form3->isVisible());
     QCOMPARE(form2->TreeView1->parentWidget(), form1->Picture2);
     QCOMPARE(form3->Text1->parentWidget(), form1->Picture3);
-    QCOMPARE(editors.taken, (QList<quintptr>{0x11, 0x13}));
+    QCOMPARE(editors.calls, (QStringList{QStringLiteral("take 17"), QStringLiteral("take 19")}));
 }
 
 void tst_Form1Layout::enteringMdiRereadsPaneSizes_data()
