@@ -123,6 +123,41 @@ private Q_SLOTS:
         QVERIFY(!form1->mnuViewWS[3 - expected]->isChecked());
     }
 
+    void damagedSettingsStillStart_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<int>("mode");
+        QByteArray garbage(4096, '\0');
+        for (int i = 0; i < garbage.size(); ++i)
+            garbage[i] = char((i * 131 + 7) % 256);
+        QTest::newRow("binary garbage around the keys")
+            << garbage + "\r\n[SYSTEM]\r\nEDITOR=vi\r\nMODE=2\r\n" + garbage << 2;
+        QTest::newRow("UTF-8 with BOM, LF only") << QByteArray("\xEF\xBB\xBF[SYSTEM]\nEDITOR=vi\nMODE=2\n") << 2;
+        QTest::newRow("CP932 text") << QByteArray("[SYSTEM]\r\nEDITOR=vi\r\nMODE=2\r\n[X]\r\nA=\x83\x65\x83\x58\x83\x67\r\n")
+                                    << 2;
+        QTest::newRow("10 MB line") << "[SYSTEM]\r\nEDITOR=vi\r\nJUNK=" + QByteArray(10 << 20, 'x') + "\r\nMODE=2\r\n"
+                                    << 2;
+        QTest::newRow("MODE beyond 16 bits") << QByteArray("[SYSTEM]\r\nEDITOR=vi\r\nMODE=65538\r\n") << 1;
+        QTest::newRow("numbers that are not numbers")
+            << QByteArray("[SYSTEM]\r\nEDITOR=vi\r\nMODE=x\r\nTW=wide\r\nMH=-5\r\nTIME_OO=1\r\nTIME=1e9\r\n") << 1;
+    }
+
+    void damagedSettingsStillStart()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(int, mode);
+        Fixture f;
+        f.writeIni(settings);
+
+        QVERIFY(f.startup.Start(f.exeDir.path(), QString()));
+
+        QCOMPARE(f.ctx.EditorPath, QStringLiteral("vi"));
+        QCOMPARE(int(f.ctx.WndMode), mode);
+        QVERIFY(f.startup.form1()->FilePaneWidth() >= 0);
+        f.startup.form1()->close();
+        QCOMPARE(f.ini(QStringLiteral("SYSTEM"), QStringLiteral("EDITOR")), QStringLiteral("vi"));
+    }
+
     void projectCandidate_data()
     {
         QTest::addColumn<QString>("commandLine");

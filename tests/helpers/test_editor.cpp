@@ -5,6 +5,8 @@
 //   transient <id>    a window with WM_TRANSIENT_FOR mapped
 //   override <id>     an override-redirect window mapped
 //   key <keysym>      a key pressed in one of its windows
+//   press <button>    a mouse button pressed in one of its windows
+//   release <button>  a mouse button released (where the press was ours)
 //   close <id>        a WM_DELETE_WINDOW request received
 // Options: --report FILE, --delay MS (before the first window), --windows N,
 // --gap MS (between windows), --transient, --override, --fork (a child maps the
@@ -96,7 +98,7 @@ public:
         XSetWindowAttributes attributes{};
         attributes.override_redirect = overrideRedirect;
         attributes.background_pixel = WhitePixel(d_, DefaultScreen(d_));
-        attributes.event_mask = KeyPressMask | ButtonPressMask | StructureNotifyMask | FocusChangeMask | ExposureMask;
+        attributes.event_mask = KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask | FocusChangeMask | ExposureMask;
         const Window w = XCreateWindow(d_, DefaultRootWindow(d_), 40, 40, o.width, o.height, 0,
                                        CopyFromParent, InputOutput, CopyFromParent,
                                        CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
@@ -134,6 +136,8 @@ public:
                 XLookupString(&e.xkey, text, sizeof text, &sym, nullptr);
                 const char *name = XKeysymToString(sym);
                 Report(std::string("key ") + (name ? name : "?"));
+            } else if (e.type == ButtonPress || e.type == ButtonRelease) {
+                Report((e.type == ButtonPress ? "press " : "release ") + std::to_string(e.xbutton.button));
             } else if (e.type == ClientMessage && e.xclient.message_type == protocols_
                        && static_cast<Atom>(e.xclient.data.l[0]) == deleteWindow_) {
                 Report("close " + std::to_string(e.xclient.window));

@@ -1,6 +1,9 @@
 #include "XView.h"
 
 #include <X11/Xlib.h>
+#ifdef QUANDELORY_HAVE_XTEST
+#include <X11/extensions/XTest.h>
+#endif
 
 XView::XView() : display_(XOpenDisplay(nullptr)) {}
 
@@ -55,4 +58,58 @@ void XView::PressKeyOnFocus(const char *keysym) const
     e.xkey.same_screen = True;
     XSendEvent(display_, focus, False, KeyPressMask, &e);
     XFlush(display_);
+}
+
+#ifdef QUANDELORY_HAVE_XTEST
+
+bool XView::CanFakeInput() const
+{
+    int event = 0, error = 0, major = 0, minor = 0;
+    return XTestQueryExtension(display_, &event, &error, &major, &minor);
+}
+
+void XView::MovePointer(QPoint rootPos) const
+{
+    XTestFakeMotionEvent(display_, -1, rootPos.x(), rootPos.y(), CurrentTime);
+    XSync(display_, False);
+}
+
+void XView::PressButton() const
+{
+    XTestFakeButtonEvent(display_, Button1, True, CurrentTime);
+    XSync(display_, False);
+}
+
+void XView::ReleaseButton() const
+{
+    XTestFakeButtonEvent(display_, Button1, False, CurrentTime);
+    XSync(display_, False);
+}
+
+void XView::TypeKey(const char *keysym) const
+{
+    const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysym));
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XSync(display_, False);
+}
+
+#else
+
+bool XView::CanFakeInput() const
+{
+    return false;
+}
+void XView::MovePointer(QPoint) const {}
+void XView::PressButton() const {}
+void XView::ReleaseButton() const {}
+void XView::TypeKey(const char *) const {}
+
+#endif
+
+void XView::Click(QPoint rootPos) const
+{
+    MovePointer(rootPos);
+    PressButton();
+    ReleaseButton();
 }

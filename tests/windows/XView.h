@@ -21,6 +21,16 @@ public:
     // Sends a key press to whichever window has the keyboard focus.
     void PressKeyOnFocus(const char *keysym) const;
 
+    // Input through the X server's own input path (XTEST), as a user's hands
+    // give it: grabs, focus and the window under the pointer all take part.
+    // False when the test was built without XTEST or the server lacks it.
+    bool CanFakeInput() const;
+    void MovePointer(QPoint rootPos) const;
+    void PressButton() const;
+    void ReleaseButton() const;
+    void Click(QPoint rootPos) const;
+    void TypeKey(const char *keysym) const;
+
 private:
     Display *display_;
     mutable unsigned long probe_ = 0;

@@ -63,6 +63,33 @@ bool HasChildProcess(qint64 pid)
     return false;
 }
 
+// Notes whether a given key reaches one of our widgets while it lives.
+class KeyWatch : public QObject
+{
+public:
+    explicit KeyWatch(int key) : key_(key) { qApp->installEventFilter(this); }
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == key_)
+            seen = true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int key_;
+};
+
+// Rows for a test that runs both on a bare X server and under a window manager.
+void WithAndWithoutWindowManager()
+{
+    QTest::addColumn<bool>("windowManager");
+    QTest::newRow("bare X server") << false;
+    QTest::newRow("window manager") << true;
+}
+
 } // namespace
 
 class tst_EditorCapture : public QObject
@@ -77,6 +104,10 @@ private slots:
     void captureRule();
     void editorDrawingReachesTheScreen();
     void keyboardFollowsTheActiveEditor();
+    void clickIntoTheEditorHandsItTheKeyboard_data();
+    void clickIntoTheEditorHandsItTheKeyboard();
+    void dragInTheEditorLeavesThePanesAlone_data();
+    void dragInTheEditorLeavesThePanesAlone();
     void closingTheSubWindowAsksTheEditor_data();
     void closingTheSubWindowAsksTheEditor();
     void reopensAfterTheEditorClosedItsWindow();
@@ -275,6 +306,85 @@ void tst_EditorCapture::keyboardFollowsTheActiveEditor()
     QCOMPARE(ReportOf().Count(QStringLiteral("key b")), 0);
 }
 
+void tst_EditorCapture::clickIntoTheEditorHandsItTheKeyboard_data()
+{
+    WithAndWithoutWindowManager();
+}
+
+void tst_EditorCapture::clickIntoTheEditorHandsItTheKeyboard()
+{
+    if (!x_.CanFakeInput())
+        QSKIP("no XTEST (scripts/setup installs libxtst-dev)");
+    clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
+    Open(entry, QStringLiteral("c"), QString());
+    QVERIFY(host_->SubWindowOf(entry->hWnd));
+    QTRY_VERIFY(x_.IsMapped(entry->hWnd));
+    QTRY_COMPARE(host_->X11().FocusedWindow(), entry->hWnd);
+
+    // A click on an empty stretch of our menu bar takes the keyboard ...
+    QMenuBar *bar = form1_->menuBar();
+    const QRect lastMenu = bar->actionGeometry(bar->actions().last());
+    x_.Click(bar->mapToGlobal(QPoint((lastMenu.right() + bar->width()) / 2, lastMenu.center().y())));
+    QTRY_COMPARE(host_->X11().FocusedWindow(), quintptr(form1_->winId()));
+    KeyWatch ours(Qt::Key_B);
+    x_.TypeKey("b");
+    QTRY_VERIFY(ours.seen);
+
+    // ... and a click inside the editor's own window hands it over, the click
+    // itself reaching the editor.
+    x_.Click(x_.RootPosition(entry->hWnd) + QPoint(100, 100));
+    QTRY_COMPARE(ReportOf().Count(QStringLiteral("release 1")), 1);
+    QCOMPARE(ReportOf().Count(QStringLiteral("press 1")), 1);
+    QTRY_COMPARE(host_->X11().FocusedWindow(), entry->hWnd);
+    x_.TypeKey("c");
+    QTRY_COMPARE(ReportOf().Count(QStringLiteral("key c")), 1);
+    QCOMPARE(ReportOf().Count(QStringLiteral("key b")), 0);
+}
+
+void tst_EditorCapture::dragInTheEditorLeavesThePanesAlone_data()
+{
+    WithAndWithoutWindowManager();
+}
+
+void tst_EditorCapture::dragInTheEditorLeavesThePanesAlone()
+{
+    if (!x_.CanFakeInput())
+        QSKIP("no XTEST (scripts/setup installs libxtst-dev)");
+    // An editor larger than the pane: its window reaches the pane's edges, where
+    // the splitters lie just outside.
+    const QSize pane = form1_->Picture4->size();
+    clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
+    Open(entry, QStringLiteral("c"), QStringLiteral("--size %1x%2").arg(pane.width()).arg(pane.height()));
+    QVERIFY(host_->SubWindowOf(entry->hWnd));
+    QTRY_VERIFY(x_.IsMapped(entry->hWnd));
+    const int filePaneWidth = form1_->FilePaneWidth();
+    const int messagePaneHeight = form1_->MessagePaneHeight();
+    const QRect editorPane = form1_->Picture4->geometry();
+
+    // Press in the editor at the pane's bottom-right corner and drag out over both splitters.
+    const QPoint corner = form1_->Picture4->mapToGlobal(QPoint(pane.width() - 4, pane.height() - 4));
+    QVERIFY(QRect(x_.RootPosition(entry->hWnd), pane).contains(corner));
+    x_.MovePointer(corner);
+    x_.PressButton();
+    QTRY_COMPARE(ReportOf().Count(QStringLiteral("press 1")), 1);
+    for (int step = 1; step <= 6; ++step)
+        x_.MovePointer(corner + QPoint(step * 5, step * 5));
+    x_.ReleaseButton();
+    QTRY_COMPARE(ReportOf().Count(QStringLiteral("release 1")), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(form1_->FilePaneWidth(), filePaneWidth);
+    QCOMPARE(form1_->MessagePaneHeight(), messagePaneHeight);
+    QCOMPARE(form1_->Picture4->geometry(), editorPane);
+
+    // The same drag started on the splitter itself does move it.
+    const QPoint gap = form1_->Picture1->mapToGlobal(QPoint(form1_->Picture1->width() - 1, 20));
+    x_.MovePointer(gap);
+    x_.PressButton();
+    x_.MovePointer(gap - QPoint(30, 0));
+    x_.ReleaseButton();
+    QTRY_COMPARE(form1_->FilePaneWidth(), filePaneWidth + 30);
+}
+
 void tst_EditorCapture::closingTheSubWindowAsksTheEditor_data()
 {
     QTest::addColumn<QString>("options");
@@ -330,9 +440,7 @@ void tst_EditorCapture::reopensAfterTheEditorClosedItsWindow()
 
 void tst_EditorCapture::modeSwitchMovesWindowsWithoutLosingThem_data()
 {
-    QTest::addColumn<bool>("windowManager");
-    QTest::newRow("bare X server") << false;
-    QTest::newRow("window manager") << true;
+    WithAndWithoutWindowManager();
 }
 
 void tst_EditorCapture::modeSwitchMovesWindowsWithoutLosingThem()
