@@ -152,8 +152,7 @@ QList<quintptr> X11Windows::EditorTopLevels(const EditorProcess &editor)
     Window root = 0, parent = 0;
     Window *children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(display_, Root(), &root, &parent, &children, &count))
-        return found;
+    XQueryTree(display_, Root(), &root, &parent, &children, &count);
     for (unsigned int i = 0; i < count; ++i) {
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(display_, children[i], &attributes)
@@ -290,10 +289,9 @@ QSize X11Windows::WindowSize(quintptr window) const
         return {};
     ForeignWindowErrors errors(display_);
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display_, window, &attributes))
-        return {};
+    const bool exists = XGetWindowAttributes(display_, window, &attributes) != 0;
     ScheduleEventProcessing();
-    return {attributes.width, attributes.height};
+    return exists ? QSize(attributes.width, attributes.height) : QSize();
 }
 
 QString X11Windows::WindowTitle(quintptr window) const
@@ -330,8 +328,7 @@ quintptr X11Windows::ParentOf(quintptr window) const
     Window root = 0, parent = 0;
     Window *children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(display_, window, &root, &parent, &children, &count))
-        return 0;
+    XQueryTree(display_, window, &root, &parent, &children, &count);
     if (children)
         XFree(children);
     ScheduleEventProcessing();
@@ -448,6 +445,7 @@ quintptr X11Windows::FocusedWindow() const
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(display_, &focus, &revert);
+    ScheduleEventProcessing();
     return focus;
 }
 
@@ -490,7 +488,9 @@ void X11Windows::InterceptClicks(quintptr window)
     ScheduleEventProcessing();
 }
 
-// Round trips read events into Xlib's queue without waking the socket notifier.
+// Round trips read events into Xlib's queue without waking the socket notifier,
+// so every call that makes one schedules processing, on every path: a click left
+// in the queue would keep the pointer frozen by our synchronous button grab.
 void X11Windows::ScheduleEventProcessing() const
 {
     if (eventProcessingScheduled_)

@@ -10,7 +10,8 @@
 //   close <id>        a WM_DELETE_WINDOW request received
 // Options: --report FILE, --delay MS (before the first window), --windows N,
 // --gap MS (between windows), --transient, --override, --fork (a child maps the
-// windows; the parent ends soon after), --ignore-close, --size WxH.
+// windows; the parent ends soon after), --ignore-close, --size WxH, --no-mouse
+// (its windows take no button events, so these go on to the window's parent).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -36,6 +37,7 @@ struct Options
     bool overrideRedirect = false;
     bool fork = false;
     bool ignoreClose = false;
+    bool noMouse = false;
     int width = 320;
     int height = 200;
     std::vector<std::string> words;
@@ -65,6 +67,7 @@ Options Parse(int argc, char **argv)
         else if (a == "--override") o.overrideRedirect = true;
         else if (a == "--fork") o.fork = true;
         else if (a == "--ignore-close") o.ignoreClose = true;
+        else if (a == "--no-mouse") o.noMouse = true;
         else if (a == "--size") std::sscanf(next().c_str(), "%dx%d", &o.width, &o.height);
         else o.words.push_back(a);
     }
@@ -98,7 +101,9 @@ public:
         XSetWindowAttributes attributes{};
         attributes.override_redirect = overrideRedirect;
         attributes.background_pixel = WhitePixel(d_, DefaultScreen(d_));
-        attributes.event_mask = KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask | FocusChangeMask | ExposureMask;
+        attributes.event_mask = KeyPressMask | StructureNotifyMask | FocusChangeMask | ExposureMask;
+        if (!o.noMouse)
+            attributes.event_mask |= ButtonPressMask | ButtonReleaseMask;
         const Window w = XCreateWindow(d_, DefaultRootWindow(d_), 40, 40, o.width, o.height, 0,
                                        CopyFromParent, InputOutput, CopyFromParent,
                                        CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);

@@ -42,6 +42,19 @@ bool XView::WindowManagerIsManaging() const
     return parent != root;
 }
 
+quintptr XView::CreateWindow() const
+{
+    const Window window = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 10, 10, 0, 0, 0);
+    XSync(display_, False);
+    return window;
+}
+
+void XView::DestroyWindow(quintptr window) const
+{
+    XDestroyWindow(display_, window);
+    XSync(display_, False);
+}
+
 void XView::PressKeyOnFocus(const char *keysym) const
 {
     // Straight to the focus window: the InputFocus destination would pick the

@@ -18,6 +18,9 @@ public:
     QPoint RootPosition(quintptr window) const;
     // True while a window manager holds a small probe window of ours in its frame.
     bool WindowManagerIsManaging() const;
+    // A small top-level window of the test's own, and its end.
+    quintptr CreateWindow() const;
+    void DestroyWindow(quintptr window) const;
     // Sends a key press to whichever window has the keyboard focus.
     void PressKeyOnFocus(const char *keysym) const;
 

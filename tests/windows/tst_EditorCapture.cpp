@@ -63,24 +63,43 @@ bool HasChildProcess(qint64 pid)
     return false;
 }
 
-// Notes whether a given key reaches one of our widgets while it lives.
-class KeyWatch : public QObject
+// Notes, while it lives, the input that reaches our widgets.
+class InputWatch : public QObject
 {
 public:
-    explicit KeyWatch(int key) : key_(key) { qApp->installEventFilter(this); }
-    bool seen = false;
+    InputWatch() { qApp->installEventFilter(this); }
+    QList<int> keys;
+    QSet<const QObject *> mouseTargets;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == key_)
-            seen = true;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            keys << static_cast<QKeyEvent *>(event)->key();
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+            mouseTargets << watched;
+            break;
+        default:
+            break;
+        }
         return QObject::eventFilter(watched, event);
     }
-
-private:
-    int key_;
 };
+
+// Rows for a test of clicks into the editor. An editor whose window takes no
+// button events leaves them to the window it sits in: ours.
+void ClickRows()
+{
+    QTest::addColumn<QString>("options");
+    QTest::newRow("bare X server") << QString();
+    QTest::newRow("window manager") << QString();
+    QTest::newRow("editor that takes no clicks") << QStringLiteral("--no-mouse");
+    QTest::newRow("editor that takes no clicks, window manager") << QStringLiteral("--no-mouse");
+}
 
 // Rows for a test that runs both on a bare X server and under a window manager.
 void WithAndWithoutWindowManager()
@@ -90,7 +109,11 @@ void WithAndWithoutWindowManager()
     QTest::newRow("window manager") << true;
 }
 
+using WindowQuery = void (*)(X11Windows &, quintptr);
+
 } // namespace
+
+Q_DECLARE_METATYPE(WindowQuery)
 
 class tst_EditorCapture : public QObject
 {
@@ -117,11 +140,14 @@ private slots:
     void failedStartEndsTheOpenCleanly();
     void exitGivesWindowsBackBeforeAskingThemToClose();
     void capturesXtermRunningVi();
+    void queriesLeaveNoEventBehind_data();
+    void queriesLeaveNoEventBehind();
 
 private:
     clsFileHead *AddEntry(const QString &kind, const QString &name);
     void Open(clsFileHead *entry, const QString &kind, const QString &options, bool editorOnly = false);
     void SetWindowManager(bool on);
+    QPoint EmptyMenuBarSpot() const;
     Report ReportOf() const { return Report::Read(reportPath_); }
 
     std::unique_ptr<QTemporaryDir> dir_;
@@ -185,6 +211,14 @@ void tst_EditorCapture::SetWindowManager(bool on)
         openbox_->waitForFinished();
         openbox_.reset();
     }
+}
+
+// On the screen, right of the last menu: a click there opens nothing.
+QPoint tst_EditorCapture::EmptyMenuBarSpot() const
+{
+    QMenuBar *bar = form1_->menuBar();
+    const QRect lastMenu = bar->actionGeometry(bar->actions().last());
+    return bar->mapToGlobal(QPoint((lastMenu.right() + bar->width()) / 2, lastMenu.center().y()));
 }
 
 clsFileHead *tst_EditorCapture::AddEntry(const QString &kind, const QString &name)
@@ -308,81 +342,95 @@ void tst_EditorCapture::keyboardFollowsTheActiveEditor()
 
 void tst_EditorCapture::clickIntoTheEditorHandsItTheKeyboard_data()
 {
-    WithAndWithoutWindowManager();
+    ClickRows();
 }
 
 void tst_EditorCapture::clickIntoTheEditorHandsItTheKeyboard()
 {
+    QFETCH(QString, options);
     if (!x_.CanFakeInput())
         QSKIP("no XTEST (scripts/setup installs libxtst-dev)");
     clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
-    Open(entry, QStringLiteral("c"), QString());
+    Open(entry, QStringLiteral("c"), options);
     QVERIFY(host_->SubWindowOf(entry->hWnd));
     QTRY_VERIFY(x_.IsMapped(entry->hWnd));
     QTRY_COMPARE(host_->X11().FocusedWindow(), entry->hWnd);
 
     // A click on an empty stretch of our menu bar takes the keyboard ...
-    QMenuBar *bar = form1_->menuBar();
-    const QRect lastMenu = bar->actionGeometry(bar->actions().last());
-    x_.Click(bar->mapToGlobal(QPoint((lastMenu.right() + bar->width()) / 2, lastMenu.center().y())));
+    x_.Click(EmptyMenuBarSpot());
     QTRY_COMPARE(host_->X11().FocusedWindow(), quintptr(form1_->winId()));
-    KeyWatch ours(Qt::Key_B);
+    InputWatch ours;
     x_.TypeKey("b");
-    QTRY_VERIFY(ours.seen);
+    QTRY_VERIFY(ours.keys.contains(Qt::Key_B));
 
     // ... and a click inside the editor's own window hands it over, the click
-    // itself reaching the editor.
+    // itself reaching the editor when it takes clicks.
     x_.Click(x_.RootPosition(entry->hWnd) + QPoint(100, 100));
-    QTRY_COMPARE(ReportOf().Count(QStringLiteral("release 1")), 1);
-    QCOMPARE(ReportOf().Count(QStringLiteral("press 1")), 1);
+    if (options.isEmpty()) {
+        QTRY_COMPARE(ReportOf().Count(QStringLiteral("release 1")), 1);
+        QCOMPARE(ReportOf().Count(QStringLiteral("press 1")), 1);
+    }
     QTRY_COMPARE(host_->X11().FocusedWindow(), entry->hWnd);
     x_.TypeKey("c");
     QTRY_COMPARE(ReportOf().Count(QStringLiteral("key c")), 1);
     QCOMPARE(ReportOf().Count(QStringLiteral("key b")), 0);
+    QVERIFY(!ours.keys.contains(Qt::Key_C));
 }
 
 void tst_EditorCapture::dragInTheEditorLeavesThePanesAlone_data()
 {
-    WithAndWithoutWindowManager();
+    ClickRows();
 }
 
 void tst_EditorCapture::dragInTheEditorLeavesThePanesAlone()
 {
+    QFETCH(QString, options);
     if (!x_.CanFakeInput())
         QSKIP("no XTEST (scripts/setup installs libxtst-dev)");
     // An editor larger than the pane: its window reaches the pane's edges, where
     // the splitters lie just outside.
     const QSize pane = form1_->Picture4->size();
     clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
-    Open(entry, QStringLiteral("c"), QStringLiteral("--size %1x%2").arg(pane.width()).arg(pane.height()));
+    Open(entry, QStringLiteral("c"), options + QStringLiteral(" --size %1x%2").arg(pane.width()).arg(pane.height()));
     QVERIFY(host_->SubWindowOf(entry->hWnd));
     QTRY_VERIFY(x_.IsMapped(entry->hWnd));
     const int filePaneWidth = form1_->FilePaneWidth();
     const int messagePaneHeight = form1_->MessagePaneHeight();
     const QRect editorPane = form1_->Picture4->geometry();
 
-    // Press in the editor at the pane's bottom-right corner and drag out over both splitters.
+    // Press in the editor at the pane's bottom-right corner, drag out over both
+    // splitters and release; then hover across the vertical splitter's gap.
     const QPoint corner = form1_->Picture4->mapToGlobal(QPoint(pane.width() - 4, pane.height() - 4));
+    const QPoint gap = form1_->Client->mapToGlobal(QPoint(editorPane.right() + 1, editorPane.center().y()));
     QVERIFY(QRect(x_.RootPosition(entry->hWnd), pane).contains(corner));
+    InputWatch ours;
     x_.MovePointer(corner);
     x_.PressButton();
-    QTRY_COMPARE(ReportOf().Count(QStringLiteral("press 1")), 1);
     for (int step = 1; step <= 6; ++step)
         x_.MovePointer(corner + QPoint(step * 5, step * 5));
     x_.ReleaseButton();
-    QTRY_COMPARE(ReportOf().Count(QStringLiteral("release 1")), 1);
-    QCoreApplication::processEvents();
+    if (options.isEmpty()) {
+        QTRY_COMPARE(ReportOf().Count(QStringLiteral("release 1")), 1);
+        QCOMPARE(ReportOf().Count(QStringLiteral("press 1")), 1);
+    }
+    x_.MovePointer(gap);
+    x_.MovePointer(gap - QPoint(30, 0));
+    // Once a later move over the menu bar has reached us, so has all the rest.
+    x_.MovePointer(EmptyMenuBarSpot());
+    QTRY_VERIFY(ours.mouseTargets.contains(form1_->menuBar()));
+    QVERIFY(!ours.mouseTargets.contains(form1_->Picture1));
+    QVERIFY(!ours.mouseTargets.contains(form1_->Picture6));
     QCOMPARE(form1_->FilePaneWidth(), filePaneWidth);
     QCOMPARE(form1_->MessagePaneHeight(), messagePaneHeight);
     QCOMPARE(form1_->Picture4->geometry(), editorPane);
 
     // The same drag started on the splitter itself does move it.
-    const QPoint gap = form1_->Picture1->mapToGlobal(QPoint(form1_->Picture1->width() - 1, 20));
     x_.MovePointer(gap);
     x_.PressButton();
     x_.MovePointer(gap - QPoint(30, 0));
     x_.ReleaseButton();
     QTRY_COMPARE(form1_->FilePaneWidth(), filePaneWidth + 30);
+    QVERIFY(ours.mouseTargets.contains(form1_->Picture1));
 }
 
 void tst_EditorCapture::closingTheSubWindowAsksTheEditor_data()
@@ -549,6 +597,33 @@ void tst_EditorCapture::capturesXtermRunningVi()
     QTRY_VERIFY_WITH_TIMEOUT(HasChildProcess(ctx_->procInfo.pid), 10000);
     host_->RequestClose(entry->hWnd);
     QTRY_VERIFY_WITH_TIMEOUT(!host_->SubWindowOf(entry->hWnd), 10000);
+}
+
+void tst_EditorCapture::queriesLeaveNoEventBehind_data()
+{
+    QTest::addColumn<WindowQuery>("query");
+    QTest::newRow("IsWindow") << WindowQuery([](X11Windows &x, quintptr w) { x.IsWindow(w); });
+    QTest::newRow("WindowSize") << WindowQuery([](X11Windows &x, quintptr w) { x.WindowSize(w); });
+    QTest::newRow("WindowTitle") << WindowQuery([](X11Windows &x, quintptr w) { x.WindowTitle(w); });
+    QTest::newRow("ParentOf") << WindowQuery([](X11Windows &x, quintptr w) { x.ParentOf(w); });
+    QTest::newRow("FocusedWindow") << WindowQuery([](X11Windows &x, quintptr) { x.FocusedWindow(); });
+}
+
+// A query's round trip reads the events that came before its reply off the
+// connection; they must still be handled, also when the query finds the window gone.
+void tst_EditorCapture::queriesLeaveNoEventBehind()
+{
+    QFETCH(WindowQuery, query);
+    X11Windows &x11 = host_->X11();
+    const quintptr window = x_.CreateWindow();
+    QSignalSpy destroyed(&x11, &X11Windows::windowDestroyed);
+    x11.WatchForDestroy(window);
+    QCoreApplication::processEvents();
+
+    x_.DestroyWindow(window);
+    query(x11, window);
+    QTRY_COMPARE(destroyed.count(), 1);
+    QCOMPARE(destroyed.first().first().value<quintptr>(), window);
 }
 
 QTEST_MAIN(tst_EditorCapture)
