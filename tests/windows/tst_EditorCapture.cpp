@@ -595,8 +595,10 @@ void tst_EditorCapture::capturesXtermRunningVi()
     QTRY_VERIFY(x_.IsMapped(entry->hWnd));
     // xterm answers the close request by hanging up on vi: let vi start first.
     QTRY_VERIFY_WITH_TIMEOUT(HasChildProcess(ctx_->procInfo.pid), 10000);
-    host_->RequestClose(entry->hWnd);
-    QTRY_VERIFY_WITH_TIMEOUT(!host_->SubWindowOf(entry->hWnd), 10000);
+    // xterm may map its window before it lists WM_DELETE_WINDOW; a request is
+    // only sent to a window that lists it.
+    QTRY_VERIFY_WITH_TIMEOUT(host_->X11().SendCloseRequest(entry->hWnd), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!host_->SubWindowOf(entry->hWnd), 20000);
 }
 
 void tst_EditorCapture::queriesLeaveNoEventBehind_data()
