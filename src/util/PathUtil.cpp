@@ -101,23 +101,30 @@ QString RemoveExtension(const QString &text)
 
 QString CanonicalizePath(const QString &path)
 {
-    const Segments in = SplitSegments(path);
-    QStringList out;
-    for (const QString &part : in.parts) {
+    const QString native = WithNativeSeparators(path);
+    const bool absolute = native.startsWith(Separator);
+    QList<QStringView> out;
+    for (const QStringView part : QStringView(native).split(Separator, Qt::SkipEmptyParts)) {
         if (part == u".")
             continue;
         if (part != u"..")
             out.append(part);
         else if (!out.isEmpty() && out.last() != u"..")
             out.removeLast();
-        else if (!in.absolute)
+        else if (!absolute)
             out.append(part); // a relative path may climb above its start
     }
-    QString result = out.join(Separator);
-    if (in.absolute)
-        result.prepend(Separator);
+    QString result;
+    result.reserve(native.size() + 1);
+    if (absolute)
+        result += Separator;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (i > 0)
+            result += Separator;
+        result += out.at(i);
+    }
     if (!out.isEmpty() && IsSeparator(path.back()))
-        result.append(Separator);
+        result += Separator;
     return result.isEmpty() ? path : result;
 }
 
