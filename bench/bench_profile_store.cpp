@@ -57,10 +57,12 @@ void BM_ReadAllKeys(benchmark::State &state)
     QStringList keys;
     for (int i = 0; i < entries; ++i)
         keys.append(KeyName(i));
+    const QString section = QStringLiteral("S");
+    const QString none;
     for (auto _ : state) {
         ProfileStore store;
         for (const QString &key : keys)
-            benchmark::DoNotOptimize(store.GetIniString("S", key, {}, path));
+            benchmark::DoNotOptimize(store.GetIniString(section, key, none, path));
     }
 }
 

@@ -97,6 +97,14 @@ size_t ProfileText::Name::Hash(const QString &text, size_t seed) noexcept
             c = QChar::surrogateToUcs4(char16_t(c), text.at(++i).unicode());
         hash ^= QChar::toCaseFolded(c) + 0x9e3779b97f4a7c15 + (hash << 6) + (hash >> 2);
     }
+    // The table picks buckets by the low bits, which the loop above mixes poorly
+    // for names that differ only in their last characters (K0001, K0002, ...):
+    // finish with a full avalanche so that such names do not cluster.
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdULL;
+    hash ^= hash >> 33;
+    hash *= 0xc4ceb9fe1a85ec53ULL;
+    hash ^= hash >> 33;
     return hash;
 }
 
