@@ -6,7 +6,9 @@
 #include "lang/Form3.h"
 #include "platform/MessageBoxService.h"
 #include "project/Form2.h"
+#include "util/Numbers.h"
 #include "util/PathUtil.h"
+#include "windows/LayoutRules.h"
 #include "windows/Form1.h"
 
 #include <QCoreApplication>
@@ -15,24 +17,6 @@
 #include <QAction>
 
 #include <algorithm>
-
-namespace {
-
-// The leading decimal number of a text ("12abc" -> 12), or fallback when it has none.
-qint64 LeadingNumber(const QString &text, qint64 fallback)
-{
-    const QString trimmed = text.trimmed();
-    int end = 0;
-    if (end < trimmed.size() && (trimmed[end] == u'-' || trimmed[end] == u'+'))
-        ++end;
-    while (end < trimmed.size() && trimmed[end].isDigit() && trimmed[end].unicode() < 128)
-        ++end;
-    bool ok = false;
-    const qint64 value = trimmed.left(end).toLongLong(&ok);
-    return ok ? value : fallback;
-}
-
-} // namespace
 
 Startup::Startup(AppContext &context) : ctx(context) {}
 
@@ -50,12 +34,12 @@ bool Startup::Start(const QString &exeDir, const QString &commandLine)
     form1_ = std::make_unique<Form1>(ctx);
     EditorHost::Install(*form1_);
     ConnectDialogMenus(*form1_);
-    const qint64 mode = LeadingNumber(
-        ctx.ini.GetIniString(QStringLiteral("SYSTEM"), QStringLiteral("MODE"), QStringLiteral("1"),
-                             ctx.SysIniPath),
-        1);
+    const qint64 mode = LeadingInteger(ctx.ini.GetIniString(
+                                           QStringLiteral("SYSTEM"), QStringLiteral("MODE"),
+                                           QStringLiteral("1"), ctx.SysIniPath))
+                            .value_or(1);
     // Only the two modes of the View menu exist; anything else starts in MDI.
-    ctx.WndMode = mode == 2 ? 2 : 1;
+    ctx.WndMode = LayoutRules::NormalizedMode(int(mode));
     form1_->show();
     LoadWindows();
     form1_->WndModeChg(ctx.WndMode);
@@ -91,10 +75,9 @@ void Startup::ReadProgramSettings()
     ctx.EditorWaitMs = 0;
     if (ctx.ini.GetIniString(system, QStringLiteral("TIME_OO"), QStringLiteral("0"), ctx.SysIniPath)
         == QStringLiteral("1")) {
-        const qint64 ms = LeadingNumber(
-            ctx.ini.GetIniString(system, QStringLiteral("TIME"), QStringLiteral("20000"),
-                                 ctx.SysIniPath),
-            20000);
+        const qint64 ms = LeadingInteger(ctx.ini.GetIniString(system, QStringLiteral("TIME"),
+                                                              QStringLiteral("20000"), ctx.SysIniPath))
+                              .value_or(20000);
         ctx.EditorWaitMs = qint32(std::clamp<qint64>(ms, INT32_MIN, INT32_MAX));
     }
 }

@@ -1,6 +1,7 @@
 #include "windows/LayoutRules.h"
 
-#include <QRegularExpression>
+#include "util/Numbers.h"
+
 
 #include <algorithm>
 #include <limits>
@@ -42,24 +43,6 @@ std::optional<int> HorizontalSplitterHeight(int clientBottom, int coolBarHeight,
         return int(height);
     return std::nullopt;
 }
-
-namespace {
-
-// The leading integer of text (blanks before it allowed), saturated to the int
-// range; nothing when the text does not begin with one.
-std::optional<qint64> LeadingInteger(const QString &text)
-{
-    static const QRegularExpression number(QStringLiteral("^\\s*([+-]?)(\\d+)"));
-    const auto match = number.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    const QString digits = match.captured(2);
-    constexpr qint64 intMax = std::numeric_limits<int>::max();
-    const qint64 value = digits.size() > 10 ? intMax : std::min(digits.toLongLong(), intMax);
-    return match.captured(1) == QLatin1String("-") ? -value : value;
-}
-
-} // namespace
 
 int PaneSizeSetting(const QString &text, int current)
 {
