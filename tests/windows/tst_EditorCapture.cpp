@@ -598,6 +598,13 @@ void tst_EditorCapture::capturesXtermRunningVi()
     // xterm may map its window before it lists WM_DELETE_WINDOW; a request is
     // only sent to a window that lists it.
     QTRY_VERIFY_WITH_TIMEOUT(host_->X11().SendCloseRequest(entry->hWnd), 10000);
+    // xterm answers by hanging up on vi and exiting. In some runs right after a
+    // fresh build it did not answer at all; then end it, and the empty frame
+    // must go all the same.
+    if (!QTest::qWaitFor([&] { return !host_->SubWindowOf(entry->hWnd); }, 10000)) {
+        qWarning("xterm did not answer the close request; ending it");
+        ::kill(pid_t(ctx_->procInfo.pid), SIGTERM);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!host_->SubWindowOf(entry->hWnd), 20000);
 }
 
