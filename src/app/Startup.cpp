@@ -13,8 +13,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QLabel>
-#include <QAction>
 
 #include <algorithm>
 
@@ -43,7 +41,7 @@ bool Startup::Start(const QString &exeDir, const QString &commandLine)
     form1_->show();
     LoadWindows();
     form1_->WndModeChg(ctx.WndMode);
-    form1_->mnuViewWS[ctx.WndMode]->setChecked(true);
+    form1_->CheckWindowModeMenu(ctx.WndMode);
     form1_->setWindowTitle(PathUtil::VersionCaption());
     form1_->RefWindow();
 
@@ -51,7 +49,7 @@ bool Startup::Start(const QString &exeDir, const QString &commandLine)
     if (candidate.isEmpty())
         return true;
     ctx.ProjectFile = candidate;
-    form1_->form3->projectFileName->setText(candidate);
+    form1_->ShowProjectFilePath(candidate);
     QCoreApplication::processEvents();
     form1_->Open_Project2();
     return true;
@@ -96,6 +94,5 @@ bool Startup::EnsureEditor()
 
 void Startup::LoadWindows()
 {
-    form1_->form2 = new Form2(ctx, form1_.get());
-    form1_->form3 = new Form3(ctx, form1_.get());
+    form1_->AttachSideWindows(new Form2(ctx, form1_.get()), new Form3(ctx, form1_.get()));
 }

@@ -4,10 +4,7 @@
 #include "platform/MessageBoxService.h"
 #include "project/Form2.h"
 #include "project/Form8.h"
-#include "windows/EditorWindows.h"
 #include "windows/Form1.h"
-
-#include <QTreeWidget>
 
 namespace {
 
@@ -23,17 +20,6 @@ QString SourceFileFilter(const QString &sourceExtensions)
     const QString patternList = patterns.join(u';');
     return QStringLiteral("ソースファイル(") + patternList + QStringLiteral(")|") + patternList
            + QStringLiteral("|すべてのファイル(*.*)|*.*");
-}
-
-QString NodeKey(const QTreeWidgetItem *node)
-{
-    return node ? node->data(0, Form2::KeyRole).toString() : QString();
-}
-
-QTreeWidgetItem *SelectedNode(const QTreeWidget *tree)
-{
-    const QList<QTreeWidgetItem *> selected = tree->selectedItems();
-    return selected.isEmpty() ? nullptr : selected.constFirst();
 }
 
 } // namespace
@@ -62,11 +48,8 @@ void Form1::NewFileOpen()
 
 void Form1::Del_File()
 {
-    if (!form2)
-        return;
-    QTreeWidgetItem *node = SelectedNode(form2->TreeView1);
-    const QString key = NodeKey(node);
-    if (key.size() <= 2)
+    const QString key = SelectedFileKey();
+    if (key.isEmpty())
         return;
     const MsgResult answer = ctx.messages->Show(
         MsgIcon::Question, MsgButtons::YesNo, QString(),
@@ -74,14 +57,13 @@ void Form1::Del_File()
     if (answer != MsgResult::Yes)
         return;
 
-    const bool source = NodeKey(node->parent()) == QStringLiteral("_c");
+    const bool source = Form2::IsSourceKey(key);
     uC_FileHead &files = source ? ctx.SourceFiles : ctx.OtherFiles;
     const auto entry = files.Item(key);
     const quintptr hWnd = entry ? entry->hWnd : 0;
     if (entry && files.Remove(key))
         (source ? ctx.SourceCount : ctx.OtherCount) = static_cast<qint16>(files.Count());
-    if (hWnd != 0 && editorWindows && editorWindows->IsWindow(hWnd))
-        editorWindows->RequestClose(hWnd);
-    delete node;
+    CloseEditorWindow(hWnd);
+    RemoveFileFromTree(key);
     Save_Project();
 }

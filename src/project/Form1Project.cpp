@@ -5,15 +5,12 @@
 #include "lang/LanguageFile.h"
 #include "platform/FileIcons.h"
 #include "platform/MessageBoxService.h"
-#include "project/Form2.h"
 #include "project/ProjectFiles.h"
 #include "util/PathUtil.h"
-#include "windows/CoolBar.h"
 #include "windows/Form1.h"
 #include "windows/WindowTitle.h"
 
 #include <QCoreApplication>
-#include <QMenu>
 
 namespace {
 
@@ -34,8 +31,7 @@ void AddToProject(Form1 &form, ProjectFileAdder &adder, const QString &fn, int M
             PrintInputNotes(ctx, {added.refusal.simplified()});
         return;
     }
-    if (form.form2)
-        form.form2->Add_Tree(*added.entry);
+    form.AddFileToTree(*added.entry);
     if (Mode != 1)
         return;
     if (ctx.OpenKind == u"c")
@@ -48,11 +44,7 @@ void AddToProject(Form1 &form, ProjectFileAdder &adder, const QString &fn, int M
 
 void Form1::Open_Project()
 {
-    mnuCustPrj->setEnabled(true);
-    mnuFileAdd->menuAction()->setEnabled(true);
-    mnuFileNewproject->setEnabled(false);
-    mnuFileOpenproject->setEnabled(false);
-
+    EnableProjectMenus();
     TakeOnProjectLanguage(ctx);
     SetTitle2();
 
@@ -63,8 +55,7 @@ void Form1::Open_Project()
     if (const QIcon icon = FileIcons::Picture(iconFile); !icon.isNull())
         setWindowIcon(icon);
 
-    mnuToolBarGengo->menuAction()->setEnabled(true);
-    ReadToolBar(CoolBar1->Band(QStringLiteral("Gengo")), ctx.ToolBarCmds, ctx.LangFile);
+    ReadToolBar(LanguageBand(), ctx.ToolBarCmds, ctx.LangFile);
     ApplyToolbarDisplayOnOpen();
     ctx.OtherCount = 0;
     ctx.SourceCount = 0;

@@ -3,13 +3,11 @@
 #include "app/AppContext.h"
 #include "platform/DesktopServices.h"
 #include "platform/FileIcons.h"
-#include "windows/EditorWindows.h"
 #include "windows/Form1.h"
 #include "windows/WindowPos.h"
 
 #include <QCloseEvent>
 #include <QCursor>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QTreeWidget>
@@ -61,7 +59,7 @@ Form2::Form2(AppContext &context, QWidget *parent)
 void Form2::SetMainWindow(Form1 *form1)
 {
     form1_ = form1;
-    connect(form1->mnuPopupOpeneditor, &QAction::triggered, this, [this] {
+    connect(form1, &Form1::openInEditorRequested, this, [this] {
         ctx.EditorOnly = true;
         File_View();
         ctx.EditorOnly = false;
@@ -128,8 +126,7 @@ void Form2::File_View()
 // and raised; a file that went to its associated program has no window of ours.
 void Form2::OpenEntry(clsFileHead &entry)
 {
-    EditorWindows *windows = form1_ ? form1_->editorWindows : nullptr;
-    auto isLive = [windows](quintptr hWnd) { return windows && hWnd != 0 && windows->IsWindow(hWnd); };
+    auto isLive = [this](quintptr hWnd) { return form1_ && form1_->IsEditorWindow(hWnd); };
     if (!isLive(entry.hWnd)) {
         ctx.OpenKey = entry.Key;
         if (ctx.OpenKind != u"o" || ctx.EditorOnly) {
@@ -141,17 +138,32 @@ void Form2::OpenEntry(clsFileHead &entry)
     }
     if (!isLive(entry.hWnd))
         return;
-    if (ctx.OpenKind != u"o")
-        windows->RestoreAndRaise(entry.hWnd);
-    else
-        windows->Raise(entry.hWnd);
+    form1_->RaiseEditorWindow(entry.hWnd, ctx.OpenKind != u"o");
+}
+
+QString Form2::SelectedFileKey() const
+{
+    const QList<QTreeWidgetItem *> selected = TreeView1->selectedItems();
+    const QString key = selected.isEmpty() ? QString() : NodeKey(selected.constFirst());
+    return key.size() > GroupKeyLength ? key : QString();
+}
+
+bool Form2::IsSourceKey(const QString &key)
+{
+    return key.startsWith(QStringLiteral("_c"), Qt::CaseInsensitive);
+}
+
+void Form2::RemoveNode(const QString &key)
+{
+    if (key.size() > GroupKeyLength)
+        delete Node(key);
 }
 
 void Form2::ShowPopupForSelection()
 {
     // The popup follows the selected node, not the one under the pointer.
     if (form1_ && NodeKey(TreeView1->currentItem()).size() > GroupKeyLength)
-        form1_->mnuPopup->popup(QCursor::pos());
+        form1_->ShowFilePopup(QCursor::pos());
 }
 
 bool Form2::eventFilter(QObject *watched, QEvent *event)

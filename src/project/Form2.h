@@ -31,6 +31,11 @@ public:
 
     // The node with this key (letter case ignored), or null.
     QTreeWidgetItem *Node(const QString &key) const;
+    // The key of the selected file node; empty when a group or nothing is selected.
+    QString SelectedFileKey() const;
+    // Whether a file key lies in the source group.
+    static bool IsSourceKey(const QString &key);
+    void RemoveNode(const QString &key);
 
     AppContext &ctx;
     QTreeWidget *TreeView1 = nullptr;

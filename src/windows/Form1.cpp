@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMenu>
+#include <QLabel>
 #include <QMenuBar>
 #include <QToolBar>
 
@@ -73,6 +74,9 @@ void Form1::CreateMenus()
     mnuFileAddNew = AddAction(mnuFileAdd, "mnuFileAddNew", QStringLiteral("新規作成"));
     mnuFileAddOpen = AddAction(mnuFileAdd, "mnuFileAddOpen", QStringLiteral("既存のファイル"));
     mnuFile->addSeparator();
+    mnuStop = AddAction(mnuFile, "mnuStop", QStringLiteral("中止"));
+    mnuStop->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Pause));
+    mnuStop->setEnabled(false);
     mnuExit = AddAction(mnuFile, "mnuExit", QStringLiteral("終了(&X)"));
     connect(mnuExit, &QAction::triggered, this, &QWidget::close);
 
@@ -114,6 +118,114 @@ void Form1::CreateMenus()
     mnuPopupFileaddOpen = AddAction(mnuPopupFileadd, "mnuPopupFileaddOpen", QStringLiteral("既存のファイル"));
     mnuPopupFiledel = AddAction(mnuPopup, "mnuPopupFiledel", QStringLiteral("ファイルの解放"));
     mnuPopupOpeneditor = AddAction(mnuPopup, "mnuPopupOpeneditor", QStringLiteral("エディターで開く"));
+    ConnectMenuRequests();
+}
+
+void Form1::ConnectMenuRequests()
+{
+    const std::pair<QAction *, void (Form1::*)()> requests[] = {
+        {mnuFileNewproject, &Form1::newProjectRequested},
+        {mnuFileOpenproject, &Form1::openProjectRequested},
+        {mnuFileAddNew, &Form1::addNewFileRequested},
+        {mnuPopupFileaddNew, &Form1::addNewFileRequested},
+        {mnuFileAddOpen, &Form1::addExistingFileRequested},
+        {mnuPopupFileaddOpen, &Form1::addExistingFileRequested},
+        {mnuCustom, &Form1::environmentSettingsRequested},
+        {mnuCustPrj, &Form1::projectSettingsRequested},
+        {mnuVer, &Form1::versionInfoRequested},
+        {mnuPopupOpeneditor, &Form1::openInEditorRequested},
+    };
+    for (const auto &[action, request] : requests)
+        connect(action, &QAction::triggered, this, request);
+    connect(mnuPopupFiledel, &QAction::triggered, this, &Form1::Del_File);
+}
+
+void Form1::AttachSideWindows(Form2 *fileList, Form3 *messageWindow)
+{
+    form2 = fileList;
+    form3 = messageWindow;
+}
+
+void Form1::AddFileToTree(const clsFileHead &entry)
+{
+    if (form2)
+        form2->Add_Tree(entry);
+}
+
+QString Form1::SelectedFileKey() const
+{
+    return form2 ? form2->SelectedFileKey() : QString();
+}
+
+void Form1::RemoveFileFromTree(const QString &key)
+{
+    if (form2)
+        form2->RemoveNode(key);
+}
+
+void Form1::ShowProjectFilePath(const QString &path)
+{
+    if (form3)
+        form3->projectFileName->setText(path);
+}
+
+void Form1::CheckWindowModeMenu(int mode)
+{
+    mnuViewWS[mode]->setChecked(true);
+}
+
+void Form1::ShowFilePopup(const QPoint &globalPos)
+{
+    mnuPopup->popup(globalPos);
+}
+
+bool Form1::IsEditorWindow(quintptr hWnd) const
+{
+    return editorWindows && hWnd != 0 && editorWindows->IsWindow(hWnd);
+}
+
+void Form1::RaiseEditorWindow(quintptr hWnd, bool restore)
+{
+    if (!IsEditorWindow(hWnd))
+        return;
+    if (restore)
+        editorWindows->RestoreAndRaise(hWnd);
+    else
+        editorWindows->Raise(hWnd);
+}
+
+void Form1::CloseEditorWindow(quintptr hWnd)
+{
+    if (IsEditorWindow(hWnd))
+        editorWindows->RequestClose(hWnd);
+}
+
+void Form1::EnableProjectMenus()
+{
+    mnuCustPrj->setEnabled(true);
+    mnuFileAdd->menuAction()->setEnabled(true);
+    mnuFileNewproject->setEnabled(false);
+    mnuFileOpenproject->setEnabled(false);
+    mnuToolBarGengo->menuAction()->setEnabled(true);
+}
+
+CoolBarBand *Form1::LanguageBand() const
+{
+    return CoolBar1->Band(QStringLiteral("Gengo"));
+}
+
+void Form1::SetToolsBusy(bool busy)
+{
+    Toolbar1->setEnabled(!busy);
+    mnuStop->setEnabled(busy);
+}
+
+QString Form1::ToolDescription(const QString &Key) const
+{
+    for (const QAction *button : Toolbar1->actions())
+        if (button->property("Key").toString().compare(Key, Qt::CaseInsensitive) == 0)
+            return button->property("Description").toString();
+    return {};
 }
 
 void Form1::CreateClientArea()

@@ -10,6 +10,7 @@ struct clsToolBarCmd;
 class QAction;
 class QMdiArea;
 class QMenu;
+class QPoint;
 class QToolBar;
 class Form2;
 class Form3;
@@ -66,6 +67,31 @@ public:
     void Add_File();
     void NewFileOpen();
     void Del_File();
+
+    // What the other windows and the dialogs ask of the main window.
+    void AttachSideWindows(Form2 *fileList, Form3 *messageWindow);
+    void AddFileToTree(const clsFileHead &entry);
+    QString SelectedFileKey() const;
+    void RemoveFileFromTree(const QString &key);
+    void ShowProjectFilePath(const QString &path);
+    void CheckWindowModeMenu(int mode);
+    void ShowFilePopup(const QPoint &globalPos);
+    bool IsEditorWindow(quintptr hWnd) const;
+    void RaiseEditorWindow(quintptr hWnd, bool restore);
+    void CloseEditorWindow(quintptr hWnd);
+
+signals:
+    // The menu commands that dialogs and the file list carry out.
+    void newProjectRequested();
+    void openProjectRequested();
+    void addNewFileRequested();
+    void addExistingFileRequested();
+    void environmentSettingsRequested();
+    void projectSettingsRequested();
+    void versionInfoRequested();
+    void openInEditorRequested();
+
+public:
 
     AppContext &ctx;
 
@@ -137,6 +163,11 @@ protected:
 
 private:
     void CreateMenus();
+    void ConnectMenuRequests();
+    void EnableProjectMenus();
+    CoolBarBand *LanguageBand() const;
+    void SetToolsBusy(bool busy);
+    QString ToolDescription(const QString &Key) const;
     void CreateClientArea();
     void ReleaseEditorWindows(const KeyedCollection<clsFileHead> &files);
 
