@@ -1,6 +1,7 @@
 #include "lang/LanguageFile.h"
 
 #include "app/AppContext.h"
+#include "lang/InputNotes.h"
 #include "lang/Macros.h"
 #include "util/PathUtil.h"
 #include "windows/LayoutRules.h"
@@ -43,7 +44,7 @@ ToolButtonDef ReadButton(const ProfileStore &ini, const QString &file, const QSt
         button.Mode = *mode;
     } else {
         notes.append(QStringLiteral("言語ファイル %1 の [%2]: MODE「%3」が 16 ビットの整数ではないため、0 としました。")
-                         .arg(file, section, modeText));
+                         .arg(file, section, NoteExcerpt(modeText)));
     }
     return button;
 }
@@ -67,7 +68,7 @@ LanguageButtons ReadLanguageButtons(const ProfileStore &ini, const QString &lang
         if (keys.contains(folded)) {
             result.notes.append(
                 QStringLiteral("言語ファイル %1 の [%2]: KEY「%3」が他のボタンと重複しているため、このボタンは作りませんでした。")
-                    .arg(langFile, section, button.Key));
+                    .arg(langFile, section, NoteExcerpt(button.Key)));
             continue;
         }
         keys.insert(folded);

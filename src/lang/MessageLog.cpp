@@ -4,10 +4,18 @@
 #include "platform/MessageBoxService.h"
 
 #include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+// The Windows flavour of Shift_JIS, in which old logs were written.
+constexpr const char *Cp932Name = "windows-31j";
+} // namespace
 
 MessageLog::MessageLog(AppContext &ctx, QObject *parent) : QObject(parent), ctx_(ctx) {}
 
@@ -27,28 +35,87 @@ void MessageLog::PutMessage(const QString &text)
     AppendToText(text);
 }
 
-// Opened and closed for every message, so the log is complete at every moment.
-// Plain system calls: a captured tool prints thousands of chunks a second, and
-// QFile's open costs twice the calls.
-bool MessageLog::AppendToLogFile(const QString &text) const
+namespace {
+
+bool WriteAll(int fd, QByteArrayView bytes)
 {
-    if (ctx_.LogFileName.isEmpty())
-        return false;
-    const int fd = open(QFile::encodeName(ctx_.LogFileName).constData(),
-                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    const QByteArray bytes = text.toUtf8();
     qsizetype written = 0;
     while (written < bytes.size()) {
-        const ssize_t n = write(fd, bytes.constData() + written, bytes.size() - written);
+        const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += n;
+    }
+    return true;
+}
+
+// Opens the log for appending, creating it when missing, but only as a regular
+// file: a FIFO would block the window until a reader comes, and a device or a
+// folder is no log. Never blocks; -1 for anything else.
+int OpenLogFile(const QByteArray &path, struct stat &info)
+{
+    if (stat(path.constData(), &info) == 0 && !S_ISREG(info.st_mode))
+        return -1;
+    const int fd = open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool IsUtf8File(const QByteArray &path)
+{
+    const int fd = open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
-        written += n;
+        const QString decoded = utf8.decode(QByteArrayView(buffer, n));
+        if (utf8.hasError())
+            break;
     }
-    return close(fd) == 0 && written == bytes.size();
+    close(fd);
+    return !utf8.hasError();
+}
+
+} // namespace
+
+// Opened and closed for every message, so the log is complete at every moment.
+// Plain system calls: a captured tool prints thousands of chunks a second, and
+// QFile's open costs twice the calls. A message is logged whole or not at all:
+// a failed write (a full disk) takes back what it wrote.
+bool MessageLog::AppendToLogFile(const QString &text)
+{
+    if (ctx_.LogFileName.isEmpty())
+        return false;
+    const QByteArray path = QFile::encodeName(ctx_.LogFileName);
+    struct stat info;
+    const int fd = OpenLogFile(path, info);
+    if (fd < 0)
+        return false;
+    if (info.st_dev != logEncoding_.device || info.st_ino != logEncoding_.inode)
+        logEncoding_ = {info.st_dev, info.st_ino, info.st_size > 0 && !IsUtf8File(path)};
+    const QByteArray bytes = logEncoding_.cp932 ? QByteArray(QStringEncoder(Cp932Name).encode(text)) : text.toUtf8();
+    const bool written = WriteAll(fd, bytes);
+    if (!written && ftruncate(fd, info.st_size) != 0)
+        qWarning("The log could not be cut back after a failed write");
+    return close(fd) == 0 && written;
+}
+
+void MessageLog::ShowInWindow(const QString &text)
+{
+    AppendToText(text);
 }
 
 void MessageLog::StopLogging()

@@ -1,6 +1,8 @@
 #include "project/ProjectFiles.h"
 
 #include "app/AppContext.h"
+#include "lang/InputNotes.h"
+#include "util/Numbers.h"
 
 #include <QDir>
 
@@ -22,7 +24,7 @@ QString FreeKey(const uC_FileHead &files, const QString &key)
     if (!files.Contains(key))
         return key;
     for (int n = 2;; ++n) {
-        const QString variant = QStringLiteral("%1|%2").arg(key).arg(n);
+        const QString variant = key + u'|' + QString::number(n);
         if (!files.Contains(variant))
             return variant;
     }
@@ -38,13 +40,13 @@ QString FullListedPath(const QString &projectDir, QString stored)
     return PathUtil::CanonicalizePath(stored);
 }
 
+// N is read as its leading number ("3abc" is 3).
 std::optional<int> ParseCount(const QString &text)
 {
-    bool ok = false;
-    const qlonglong value = text.trimmed().toLongLong(&ok);
-    if (!ok || value < 0)
+    const std::optional<qint64> value = LeadingInteger(text);
+    if (!value || *value < 0)
         return std::nullopt;
-    return static_cast<int>(std::min<qlonglong>(value, std::numeric_limits<int>::max()));
+    return static_cast<int>(*value);
 }
 
 // One line for all the numbered entries that were missing or empty.
@@ -133,16 +135,14 @@ ListedFiles ReadListedFiles(const AppContext &ctx, const QString &section)
         }
         if (!countText.isEmpty() || !result.paths.isEmpty())
             result.notes.append(QStringLiteral("プロジェクトファイルの [%1] の N「%2」が正しい個数ではないため、1 から順に見つかった %3 個のファイルを読み込みました。")
-                                    .arg(section, countText)
-                                    .arg(result.paths.size()));
+                                    .arg(section, NoteExcerpt(countText), QString::number(result.paths.size())));
         return result;
     }
 
     const int last = std::min(*count, MaxFilesPerList);
     if (*count > last)
         result.notes.append(QStringLiteral("プロジェクトファイルの [%1] の N「%2」が大きすぎるため、%3 番までを読み込みました。")
-                                .arg(section, countText)
-                                .arg(last));
+                                .arg(section, NoteExcerpt(countText), QString::number(last)));
     QList<int> skipped;
     for (int i = 1; i <= last; ++i) {
         const QString stored = entryAt(i);

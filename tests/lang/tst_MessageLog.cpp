@@ -1,10 +1,17 @@
 #include "app/AppContext.h"
+#include "lang/InputNotes.h"
 #include "lang/MessageLog.h"
 #include "platform/MessageBoxService.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -58,6 +65,11 @@ private slots:
     void logAppendsTextsAsGiven();
     void failedLogWriteStopsLogging_data();
     void failedLogWriteStopsLogging();
+    void fullDiskTakesBackTheMessage_data();
+    void fullDiskTakesBackTheMessage();
+    void logKeepsItsEncoding_data();
+    void logKeepsItsEncoding();
+    void notesGoToTheWindowOnly();
     void lengthRule_data();
     void lengthRule();
     void putMessageWithoutWindowDoesNothing();
@@ -89,7 +101,9 @@ void tst_MessageLog::failedLogWriteStopsLogging_data()
 {
     QTest::addColumn<QString>("logPath"); // relative: inside the fixture's folder
     QTest::newRow("missing folder") << "no/such/folder/build.log";
-    QTest::newRow("disk full") << "/dev/full";
+    QTest::newRow("disk full device") << "/dev/full";
+    QTest::newRow("a device that takes everything") << "/dev/null";
+    QTest::newRow("a FIFO, which would block") << "fifo";
     QTest::newRow("unwritable file") << "/proc/version";
     QTest::newRow("a folder") << ".";
     QTest::newRow("parent is a file") << "demo.qpj/build.log";
@@ -101,6 +115,8 @@ void tst_MessageLog::failedLogWriteStopsLogging()
     QFETCH(QString, logPath);
     Fixture f;
     f.ctx.LogFileName = logPath.isEmpty() ? logPath : QDir(f.dir.path()).filePath(logPath);
+    if (logPath == u"fifo")
+        QCOMPARE(mkfifo(QFile::encodeName(f.ctx.LogFileName).constData(), 0600), 0);
 
     f.log.PutMessage(QStringLiteral("first\r\n"));
     f.log.PutMessage(QStringLiteral("second\r\n"));
@@ -112,6 +128,98 @@ void tst_MessageLog::failedLogWriteStopsLogging()
     QCOMPARE(f.ctx.ini.GetIniString("MAIN", "LOG", "?", f.ctx.ProjectFile), QStringLiteral("False"));
     QCOMPARE(f.ctx.ini.GetIniString("MAIN", "LOGFILE", "?", f.ctx.ProjectFile), QStringLiteral("build.log"));
     QCOMPARE(f.log.Text(), QStringLiteral("first\r\nwhile the box is open\r\nsecond\r\n"));
+}
+
+// A log that cannot take a message keeps its old bytes: the part written is
+// taken back, and the failure path runs as for any failed write.
+void tst_MessageLog::fullDiskTakesBackTheMessage_data()
+{
+    QTest::addColumn<bool>("onFullTmpfs"); // else a file size limit, which needs no mount
+    QTest::newRow("file size limit") << false;
+    QTest::newRow("full tmpfs") << true;
+}
+
+void tst_MessageLog::fullDiskTakesBackTheMessage()
+{
+    QFETCH(bool, onFullTmpfs);
+    Fixture f;
+    const QString small = f.dir.filePath("small");
+    QVERIFY(QDir().mkpath(small));
+    if (onFullTmpfs && mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=64k") != 0)
+        QSKIP(qPrintable(QStringLiteral("tmpfs cannot be mounted here: ") + qt_error_string(errno)));
+    const auto unmount = qScopeGuard([&] {
+        if (onFullTmpfs)
+            umount2(QFile::encodeName(small).constData(), MNT_DETACH);
+    });
+    f.ctx.LogFileName = small + "/build.log";
+    QFile old(f.ctx.LogFileName);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    QCOMPARE(old.write("earlier run\r\n"), 13);
+    old.close();
+
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    const auto restoreLimit = qScopeGuard([&] {
+        setrlimit(RLIMIT_FSIZE, &before);
+        signal(SIGXFSZ, SIG_DFL);
+    });
+    if (!onFullTmpfs) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = before;
+        limit.rlim_cur = 4096;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    const QString big(200 * 1024, u'x');
+    f.log.PutMessage(big);
+
+    QCOMPARE(ReadAll(f.ctx.LogFileName), QByteArray("earlier run\r\n"));
+    QCOMPARE(f.boxes.shown.size(), 1);
+    QCOMPARE(f.boxes.shown[0].text, LogErrorText);
+    QVERIFY(!f.ctx.LogEnabled);
+    QCOMPARE(f.ctx.ini.GetIniString("MAIN", "LOG", "?", f.ctx.ProjectFile), QStringLiteral("False"));
+}
+
+void tst_MessageLog::logKeepsItsEncoding_data()
+{
+    QTest::addColumn<QByteArray>("earlier"); // "<none>": no log yet
+    QTest::addColumn<QByteArray>("added");
+    const QByteArray cp932Text = "\x83\x52\x83\x7d\x83\x93\x83\x68\x8a\xae\x97\xb9\r\n"; // コマンド完了
+    const QByteArray utf8Text = QStringLiteral("コマンド完了\r\n").toUtf8();
+    QTest::newRow("CP932 log") << QByteArray("\x83\x72\x83\x8b\x83\x68\r\n") << cp932Text; // ビルド
+    QTest::newRow("UTF-8 log") << QStringLiteral("ビルド\r\n").toUtf8() << utf8Text;
+    QTest::newRow("ASCII log") << QByteArray("make\r\n") << utf8Text;
+    QTest::newRow("empty log") << QByteArray() << utf8Text;
+    QTest::newRow("no log yet") << QByteArray("<none>") << utf8Text;
+}
+
+void tst_MessageLog::logKeepsItsEncoding()
+{
+    QFETCH(QByteArray, earlier);
+    QFETCH(QByteArray, added);
+    Fixture f;
+    if (earlier == "<none>") {
+        earlier.clear();
+    } else {
+        QFile old(f.ctx.LogFileName);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(earlier);
+    }
+    f.log.PutMessage(QStringLiteral("コマンド"));
+    f.log.PutMessage(QStringLiteral("完了\r\n"));
+    QCOMPARE(ReadAll(f.ctx.LogFileName), earlier + added);
+    QVERIFY(f.boxes.shown.isEmpty());
+}
+
+void tst_MessageLog::notesGoToTheWindowOnly()
+{
+    Fixture f;
+    f.ctx.messageLog = &f.log;
+    PrintInputNotes(f.ctx, {QStringLiteral("N「x; touch」が正しくない"), QStringLiteral("second")});
+    QCOMPARE(f.log.Text(), QStringLiteral("N「x; touch」が正しくない\r\nsecond\r\n"));
+    QVERIFY(!QFileInfo::exists(f.ctx.LogFileName));
+    QVERIFY(f.ctx.LogEnabled);
+    QCOMPARE(NoteExcerpt(QStringLiteral("x; touch ../../pwned; #")), QStringLiteral("x; touch ../../p…"));
+    QCOMPARE(NoteExcerpt(QStringLiteral("a\nb")), QStringLiteral("a b"));
 }
 
 void tst_MessageLog::lengthRule_data()

@@ -55,6 +55,10 @@ class tst_OpenProject : public QObject
     AppContext ctx;
     MessageLog log{ctx};
     Form1 *form1 = nullptr;
+    // Logging on, to a file outside the project, while opening brings notes.
+    const QByteArray ProjectText = "[MAIN]\nPROJECT-NAME=hello\nLANGFILE=c.qln\nLOG=True\nLOGFILE=../../opened.log\n"
+                                   "[SOURCE]\nN=3\n1=./hello.c\n2=./greet.h\n3=./Makefile\n"
+                                   "[OTHER]\nN=2\n1=./README.txt\n2=./hello.c\n";
 
 private Q_SLOTS:
     void initTestCase()
@@ -70,9 +74,7 @@ private Q_SLOTS:
                   "[Compile]\nTEXT=コンパイル\nCMD=$pA/tools/cc $c0\nMODE=1\n"
                   "[Run]\nCMD=quandelory-no-such-tool $c1\n"
                   "[Again]\nKEY=BUILD\nCMD=make again\n");
-        WriteFile(root + "/space/prj/prj.qpj",
-                  "[MAIN]\nPROJECT-NAME=hello\nLANGFILE=c.qln\n"
-                  "[SOURCE]\nN=3\n1=./hello.c\n2=./greet.h\n3=./Makefile\n[OTHER]\nN=2\n1=./README.txt\n2=./hello.c\n");
+        WriteFile(root + "/space/prj/prj.qpj", ProjectText);
 
         ctx.SetServices(&boxes);
         ctx.messageLog = &log;
@@ -99,6 +101,17 @@ private Q_SLOTS:
         QVERIFY(!form1->mnuFileOpenproject->isEnabled());
         QCOMPARE(form1->windowIcon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
                  QImage(root + "/exe/icons/c.png").convertToFormat(QImage::Format_ARGB32));
+    }
+
+    void openingWritesNothing()
+    {
+        QVERIFY(ctx.LogEnabled);
+        QCOMPARE(ctx.LogFileName, root + "/opened.log");
+        QVERIFY(!log.Text().isEmpty()); // the notes of the next tests were shown
+        QVERIFY(!QFileInfo::exists(ctx.LogFileName));
+        QFile project(ctx.ProjectFile);
+        QVERIFY(project.open(QIODevice::ReadOnly));
+        QCOMPARE(project.readAll(), ProjectText);
     }
 
     void toolbarBuiltFromSections()
@@ -165,7 +178,7 @@ private Q_SLOTS:
         QFile file(ctx.ProjectFile);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(),
-                 QByteArray("[MAIN]\r\nPROJECT-NAME=hello\r\nLANGFILE=c.qln\r\n"
+                 QByteArray("[MAIN]\r\nPROJECT-NAME=hello\r\nLANGFILE=c.qln\r\nLOG=True\r\nLOGFILE=../../opened.log\r\n"
                             "[SOURCE]\r\nN=3\r\n1=./hello.c\r\n2=./greet.h\r\n3=./Makefile\r\n"
                             "[OTHER]\r\nN=2\r\n1=./README.txt\r\n2=./notes.txt\r\n"));
     }

@@ -125,6 +125,10 @@ private Q_SLOTS:
         QTest::newRow("N absent") << three << QStringList{"a.c", "b.c", "c.c"} << QStringLiteral("N「」");
         QTest::newRow("N not a number") << "N=abc\n" + three << QStringList{"a.c", "b.c", "c.c"}
                                         << QStringLiteral("N「abc」が正しい個数ではない");
+        QTest::newRow("N with a leading number") << "N=2abc\n" + three << QStringList{"a.c", "b.c"} << QString();
+        QTest::newRow("N quoted no further than needed")
+            << "N=x; touch ../../pwned; #\n" + three << QStringList{"a.c", "b.c", "c.c"}
+            << QStringLiteral("N「x; touch ../../p…」が");
         QTest::newRow("N negative") << "N=-2\n" + three << QStringList{"a.c", "b.c", "c.c"}
                                     << QStringLiteral("N「-2」");
         QTest::newRow("N beyond 16 bits") << "N=70000\n" + three << QStringList{"a.c", "b.c", "c.c"}
@@ -156,6 +160,18 @@ private Q_SLOTS:
             QCOMPARE(notes, QStringList());
         else
             QVERIFY2(notes.join(u'\n').contains(note), qPrintable(notes.join(u'\n')));
+    }
+
+    // A second file of the same name gets "|2" behind the key, whatever the name holds.
+    void sameNameKeysTakeNameAsIs()
+    {
+        AppContext ctx;
+        Setup(ctx, "[MAIN]\n");
+        ProjectFileAdder adder(ctx);
+        QStringList keys;
+        for (const char *folder : {"/a/", "/b/", "/c/"})
+            keys.append(adder.Add(root + folder + "50%1 off.c").entry->Key);
+        QCOMPARE(keys, (QStringList{"_c50%1 off.c", "_c50%1 off.c|2", "_c50%1 off.c|3"}));
     }
 
     void cp932ProjectFile()
