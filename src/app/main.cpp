@@ -2,6 +2,7 @@
 #include "app/QtTranslations.h"
 #include "app/Startup.h"
 #include "dialogs/Form4.h"
+#include "platform/ChildReaper.h"
 #include "platform/QtDesktopServices.h"
 #include "platform/QtFilePicker.h"
 #include "platform/QtMessageBoxes.h"
@@ -15,6 +16,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("quandelory"));
     QApplication::setOrganizationName(QStringLiteral("Pelmarux"));
     InstallJapaneseQtTranslations(app);
+    ChildReaper::Install();
 
     QtMessageBoxes messages;
     QtFilePicker picker;

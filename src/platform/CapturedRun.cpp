@@ -1,7 +1,10 @@
 #include "platform/CapturedRun.h"
 
+#include "platform/ChildReaper.h"
 #include "platform/ProcessStart.h"
+#include "platform/ProcessTree.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -25,6 +28,30 @@ namespace {
 constexpr int MaxReadsPerWake = 16;
 constexpr int KillGraceMs = 2000;
 constexpr int ExitPollMs = 20;
+constexpr int ExitWaitMs = 1000;
+
+// Every process of a run inherits this variable: one that left the tool's
+// process tree (its parent ended) is still known as the run's.
+constexpr char RunMarkerName[] = "QUANDELORY_RUN";
+
+QByteArray NewRunMarker()
+{
+    static quint64 serial = 0;
+    return QByteArray(RunMarkerName) + '=' + QByteArray::number(getpid()) + '.' + QByteArray::number(++serial);
+}
+
+// environ with the run's marker in place of any inherited one.
+std::vector<char *> RunEnvironment(QByteArray &marker)
+{
+    std::vector<char *> variables;
+    const QByteArray prefix = QByteArray(RunMarkerName) + '=';
+    for (char **variable = environ; *variable; ++variable)
+        if (!QByteArrayView(*variable).startsWith(prefix))
+            variables.push_back(*variable);
+    variables.push_back(marker.data());
+    variables.push_back(nullptr);
+    return variables;
+}
 
 class SpawnSetup
 {
@@ -113,15 +140,17 @@ CapturedRun::CapturedRun(QObject *parent)
     exitPoll_->setInterval(ExitPollMs);
     connect(exitPoll_, &QTimer::timeout, this, &CapturedRun::ReapIfEnded);
     killTimer_->setSingleShot(true);
-    connect(killTimer_, &QTimer::timeout, this, [this] { KillGroup(SIGKILL); });
+    connect(killTimer_, &QTimer::timeout, this, &CapturedRun::EndAfterGrace);
 }
 
 CapturedRun::~CapturedRun()
 {
+    blockSignals(true);
     if (IsRunning()) {
-        KillGroup(SIGKILL);
+        Signal(SIGKILL);
+        WaitBriefly();
         if (!exited_)
-            waitpid(pid_, nullptr, 0);
+            ChildReaper::Release(pid_);
     }
     CloseDescriptors();
 }
@@ -152,12 +181,14 @@ bool CapturedRun::Start(const QStringList &argv, const QString &workDir)
         wordPointers.push_back(word.data());
     wordPointers.push_back(nullptr);
 
+    marker_ = NewRunMarker();
+    std::vector<char *> environment = RunEnvironment(marker_);
     pid_t pid = 0;
     int rc;
     {
         SpawnSetup setup(fds[1], QFile::encodeName(workDir));
         rc = posix_spawn(&pid, wordPointers[0], &setup.actions, &setup.attr,
-                         wordPointers.data(), environ);
+                         wordPointers.data(), environment.data());
     }
     // Only the tool and what it starts hold the write end: its end is our EOF.
     close(fds[1]);
@@ -168,6 +199,7 @@ bool CapturedRun::Start(const QStringList &argv, const QString &workDir)
     }
 
     pid_ = pid;
+    ChildReaper::Claim(pid_);
     readFd_ = fds[0];
     fcntl(readFd_, F_SETFL, fcntl(readFd_, F_GETFL) | O_NONBLOCK);
     outputOpen_ = true;
@@ -190,16 +222,60 @@ bool CapturedRun::Start(const QStringList &argv, const QString &workDir)
 
 void CapturedRun::Stop()
 {
-    if (!IsRunning())
+    if (!IsRunning() || killTimer_->isActive())
         return;
-    KillGroup(SIGTERM);
+    Signal(SIGTERM);
     killTimer_->start(KillGraceMs);
 }
 
-void CapturedRun::KillGroup(int signal)
+// The tool's process group, and every process of the run wherever it went.
+void CapturedRun::Signal(int signal)
 {
-    if (pid_ > 0)
-        kill(-pid_, signal);
+    if (pid_ <= 0)
+        return;
+    kill(-pid_, signal);
+    for (const pid_t member : ProcessTree::RunMembers(pid_, marker_))
+        kill(member, signal);
+}
+
+// What is still there after the grace period is killed, and the run ends
+// now even if a process out of reach still holds the pipe.
+void CapturedRun::EndAfterGrace()
+{
+    Signal(SIGKILL);
+    if (outputOpen_) {
+        ReadAvailable();
+        if (readFd_ >= 0)
+            ReachedEndOfOutput();
+    }
+    if (!exited_) {
+        WaitBriefly();
+        if (!exited_)
+            Abandon();
+    }
+}
+
+void CapturedRun::WaitBriefly()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!exited_ && clock.elapsed() < ExitWaitMs) {
+        ReapIfEnded();
+        if (!exited_)
+            usleep(ExitPollMs * 1000);
+    }
+}
+
+// A tool that even SIGKILL has not ended yet: the reaper takes it when it does.
+void CapturedRun::Abandon()
+{
+    ChildReaper::Release(pid_);
+    exited_ = true;
+    exitCode_ = -1;
+    termSignal_ = SIGKILL;
+    exitPoll_->stop();
+    exitNotifier_.reset();
+    FinishIfDone();
 }
 
 void CapturedRun::ReadAvailable()
@@ -252,6 +328,7 @@ void CapturedRun::ReapIfEnded()
         return;
     // ECHILD: someone else reaped it; its status is lost, so count it as a success.
     exited_ = true;
+    ChildReaper::Release(pid_);
     const bool known = reaped == pid_;
     exitCode_ = !known ? 0 : WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     termSignal_ = known && WIFSIGNALED(status) ? WTERMSIG(status) : 0;

@@ -16,7 +16,8 @@ class QTimer;
 // arrives, at most ReadSize bytes per read, and each read's text is delivered by
 // itself through Output. A UTF-8 character split across reads arrives whole;
 // invalid bytes become U+FFFD. Finished comes only after the tool has ended AND
-// every process holding the pipe has closed it.
+// every process holding the pipe has closed it, or when Stop gave up waiting.
+// Needs ChildReaper installed to find processes that left the tool's tree.
 class CapturedRun : public QObject
 {
     Q_OBJECT
@@ -24,7 +25,7 @@ public:
     static constexpr int ReadSize = 4095;
 
     explicit CapturedRun(QObject *parent = nullptr);
-    // A run still under way is killed, with its whole process group.
+    // A run still under way is killed, with every process of it.
     ~CapturedRun() override;
 
     // Starts argv in workDir (the program word is resolved as ResolveProgram
@@ -35,8 +36,10 @@ public:
     QString ErrorString() const { return error_; }
     pid_t ProcessId() const { return pid_; }
 
-    // Ends the whole process group: SIGTERM now, SIGKILL for whatever is left
-    // after a grace period.
+    // Ends every process of the run (its process group, its descendants, and
+    // those that left the tree but carry the run's mark): SIGTERM now, SIGKILL
+    // for whatever is left after a grace period, and then the run ends even if
+    // something out of reach still holds the pipe.
     void Stop();
 
 signals:
@@ -49,7 +52,10 @@ private:
     void ReachedEndOfOutput();
     void ReapIfEnded();
     void FinishIfDone();
-    void KillGroup(int signal);
+    void Signal(int signal);
+    void EndAfterGrace();
+    void WaitBriefly();
+    void Abandon();
     void CloseDescriptors();
 
     pid_t pid_ = 0;
@@ -60,6 +66,7 @@ private:
     int exitCode_ = 0;
     int termSignal_ = 0;
     QString error_;
+    QByteArray marker_; // NAME=value in the environment of every process of the run
     QByteArray pending_; // the start of a character cut by the last read
     std::unique_ptr<QSocketNotifier> readNotifier_;
     std::unique_ptr<QSocketNotifier> exitNotifier_;

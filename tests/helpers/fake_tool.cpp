@@ -33,7 +33,8 @@ void Say(const std::string &s)
 int Usage()
 {
     std::fputs("fake_tool args FILE [WORD...] | print TEXT | stderr TEXT | exit N | bytes HEX\n"
-               "          | big MEGABYTES | forever (prints its pid) | stubborn (ignores SIGTERM) | forkholder SECONDS | stdin | splitutf8\n",
+               "          | big MEGABYTES | forever (prints its pid) | stubborn (ignores SIGTERM) | forkholder SECONDS | stdin | splitutf8\n"
+               "          | leave MODE | hide MODE (a child in a session of its own runs MODE; hide: without environment)\n",
                stderr);
     return 2;
 }
@@ -85,6 +86,23 @@ int ForkHolder(int seconds)
     return 0;
 }
 
+// The tool ends at once; its child leaves the process group and the session and
+// runs fake_tool MODE, holding the pipe: with the tool's environment, or with
+// none at all (a process nothing of the run can be recognised by).
+int Leave(const char *mode, bool clearEnvironment)
+{
+    if (fork() == 0) {
+        setsid();
+        char self[] = "/proc/self/exe";
+        char *args[] = {self, const_cast<char *>(mode), nullptr};
+        char *noEnvironment[] = {nullptr};
+        execve(self, args, clearEnvironment ? noEnvironment : environ);
+        _exit(127);
+    }
+    Say("started\r\n");
+    return 0;
+}
+
 int ReadStdin()
 {
     char c;
@@ -133,12 +151,14 @@ int main(int argc, char **argv)
     }
     if (mode == "stubborn") {
         signal(SIGTERM, SIG_IGN);
-        Say("ignoring SIGTERM\r\n");
+        Say("ignoring SIGTERM " + std::to_string(getpid()) + "\r\n");
         for (;;)
             pause();
     }
     if (mode == "forkholder")
         return ForkHolder(std::atoi(arg));
+    if (mode == "leave" || mode == "hide")
+        return Leave(arg, mode == "hide");
     if (mode == "stdin")
         return ReadStdin();
     if (mode == "splitutf8")

@@ -1,5 +1,6 @@
 #include "app/AppContext.h"
 #include "lang/MessageLog.h"
+#include "platform/ChildReaper.h"
 #include "platform/MessageBoxService.h"
 #include "windows/Form1.h"
 
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -43,6 +45,12 @@ struct Fixture
     QAction *button = nullptr;
 };
 
+// The pid that the tool or its child printed.
+pid_t LeftPid(const QString &output)
+{
+    return QRegularExpression("(running|SIGTERM) (\\d+)").match(output).captured(2).toInt();
+}
+
 } // namespace
 
 class tst_Form1Tools : public QObject
@@ -50,7 +58,10 @@ class tst_Form1Tools : public QObject
     Q_OBJECT
 private slots:
     void buttonRunsItsCommand();
+    void initTestCase() { ChildReaper::Install(); }
+    void stopActionEndsTheRun_data();
     void stopActionEndsTheRun();
+    void closingTheWindowStopsTheTool_data();
     void closingTheWindowStopsTheTool();
 };
 
@@ -64,9 +75,20 @@ void tst_Form1Tools::buttonRunsItsCommand()
     QTRY_VERIFY(f.form.Toolbar1->isEnabled());
 }
 
+// Whatever the tool left holding the pipe, 中止 gives the toolbar back.
+void tst_Form1Tools::stopActionEndsTheRun_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::newRow("child in the process group") << "forkholder 1000";
+    QTest::newRow("child in a session of its own") << "leave forever";
+    QTest::newRow("child ignoring SIGTERM in a session of its own") << "leave stubborn";
+    QTest::newRow("child nothing can find") << "hide forever";
+}
+
 void tst_Form1Tools::stopActionEndsTheRun()
 {
-    Fixture f("forkholder 1000");
+    QFETCH(QString, tool);
+    Fixture f(tool);
     QAction *stop = f.Stop();
     QVERIFY(stop);
     QVERIFY(!stop->isEnabled());
@@ -77,25 +99,36 @@ void tst_Form1Tools::stopActionEndsTheRun()
     f.button->trigger();
     QVERIFY(!f.form.Toolbar1->isEnabled());
     QVERIFY(stop->isEnabled());
-    QTRY_VERIFY(f.log.Text().contains("parent\r\n"));
+    QTRY_VERIFY(f.log.Text().contains(tool.startsWith("fork") ? "parent\r\n" : "started\r\n"));
+    const auto cleanup = qScopeGuard([&f] {
+        if (const pid_t left = LeftPid(f.log.Text()); left > 0)
+            kill(left, SIGKILL);
+    });
     stop->trigger();
-    QTRY_VERIFY(f.log.Text().endsWith("コマンドを中止しました\r\nビルドコマンド完了\r\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(f.log.Text().endsWith("コマンドを中止しました\r\nビルドコマンド完了\r\n"), 10000);
     QVERIFY(f.form.Toolbar1->isEnabled());
     QVERIFY(!stop->isEnabled());
     QVERIFY(!f.log.Text().contains("child"));
 }
 
+void tst_Form1Tools::closingTheWindowStopsTheTool_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::newRow("the tool") << "forever";
+    QTest::newRow("a child in a session of its own") << "leave forever";
+}
+
 void tst_Form1Tools::closingTheWindowStopsTheTool()
 {
-    Fixture f("forever");
+    QFETCH(QString, tool);
+    Fixture f(tool);
     f.button->trigger();
     QTRY_VERIFY(f.log.Text().contains("running "));
-    const auto match = QRegularExpression("running (\\d+)").match(f.log.Text());
-    const pid_t pid = match.captured(1).toInt();
+    const pid_t pid = LeftPid(f.log.Text());
     QVERIFY(pid > 0);
     QCOMPARE(kill(pid, 0), 0);
     f.form.close();
-    QCOMPARE(kill(pid, 0), -1);
+    QTRY_COMPARE(kill(pid, 0), -1); // ended, and reaped
     QVERIFY(f.log.Text().endsWith("コマンドを中止しました\r\nビルドコマンド完了\r\n"));
 }
 

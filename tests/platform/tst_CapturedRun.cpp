@@ -1,8 +1,13 @@
 #include "platform/CapturedRun.h"
+#include "platform/ChildReaper.h"
+#include "platform/ProcessTree.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +47,7 @@ class tst_CapturedRun : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { ChildReaper::Install(); }
     void capturesOutput_data();
     void capturesOutput();
     void readsAreAtMost4095Bytes();
@@ -50,6 +56,9 @@ private slots:
     void waitsForEveryHolderOfThePipe();
     void stopEndsTheWholeGroup();
     void stopKillsAToolIgnoringTerm();
+    void stopEndsProcessesThatLeftTheTree_data();
+    void stopEndsProcessesThatLeftTheTree();
+    void orphansAreReapedAndQtChildrenStillWork();
     void destroyingARunKillsIt();
     void failedStartsAreReported_data();
     void failedStartsAreReported();
@@ -162,6 +171,76 @@ void tst_CapturedRun::stopKillsAToolIgnoringTerm()
     run.Stop();
     QTRY_VERIFY_WITH_TIMEOUT(rec.finished, 10000);
     QCOMPARE(rec.termSignal, SIGKILL);
+}
+
+// A process that left the tool's process group and session (setsid) and holds
+// the pipe: Stop ends it too, or, when nothing can find it, ends the run anyway
+// after the grace period.
+void tst_CapturedRun::stopEndsProcessesThatLeftTheTree_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<int>("within"); // ms after Stop
+    QTest::newRow("left the session") << "leave forever" << true << 1900;
+    QTest::newRow("left and ignores SIGTERM") << "leave stubborn" << true << 4500;
+    QTest::newRow("left without any trace of the run") << "hide forever" << false << 4500;
+}
+
+void tst_CapturedRun::stopEndsProcessesThatLeftTheTree()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, reachable);
+    QFETCH(int, within);
+    CapturedRun run;
+    Recorder rec(run);
+    QVERIFY(run.Start(QStringList{FakeTool} + mode.split(u' '), QString()));
+    const QRegularExpression pidLine(QStringLiteral("(running|SIGTERM) (\\d+)\r\n"));
+    QTRY_VERIFY(pidLine.match(rec.All()).hasMatch());
+    const pid_t left = pidLine.match(rec.All()).captured(2).toInt();
+    QVERIFY(left > 0);
+    const auto cleanup = qScopeGuard([left] { kill(left, SIGKILL); });
+    QTRY_VERIFY(rec.All().contains("started"));
+    QTest::qWait(100);
+    QVERIFY(!rec.finished); // the pipe keeps the run open
+
+    QElapsedTimer clock;
+    clock.start();
+    run.Stop();
+    QTRY_VERIFY_WITH_TIMEOUT(rec.finished, 10000);
+    QVERIFY2(clock.elapsed() < within, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!run.IsRunning());
+    if (reachable)
+        QTRY_COMPARE(kill(left, 0), -1); // ended and reaped
+    else
+        QVERIFY(ProcessTree::IsRunning(left));
+}
+
+// Processes handed to us when their parent ends are reaped when they end;
+// QProcess still gets its children's exit status.
+void tst_CapturedRun::orphansAreReapedAndQtChildrenStillWork()
+{
+    const auto zombieChildren = [] {
+        int count = 0;
+        for (const ProcessTree::Process &p : ProcessTree::Snapshot())
+            count += p.parent == getpid() && p.state == 'Z';
+        return count;
+    };
+    CapturedRun run;
+    Recorder rec(run);
+    QVERIFY(run.Start({FakeTool, "forkholder", "1"}, QString()));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.finished, 10000);
+    QTRY_COMPARE(zombieChildren(), 0);
+
+    qint64 detached = 0;
+    QVERIFY(QProcess::startDetached(QStringLiteral("/bin/sh"), {"-c", "exit 0"}, QString(), &detached));
+    QTRY_COMPARE(kill(static_cast<pid_t>(detached), 0), -1);
+
+    QProcess process;
+    process.start(QStringLiteral("/bin/sh"), {"-c", "sleep 0.2; exit 3"});
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 3);
+    QTRY_COMPARE(zombieChildren(), 0);
 }
 
 void tst_CapturedRun::destroyingARunKillsIt()
