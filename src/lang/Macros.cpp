@@ -1,6 +1,7 @@
 #include "lang/Macros.h"
 
 #include "app/AppContext.h"
+#include "util/CommandLine.h"
 #include "util/PathUtil.h"
 
 namespace {
@@ -22,36 +23,42 @@ QString PathMacro(const AppContext &ctx, QChar selector)
     }
 }
 
+// A file name that begins with "-" would read as an option: "./" keeps it a name.
 QString FileField(const clsFileHead &file, QChar head)
 {
+    QString field;
     switch (head.unicode()) {
     case 'c':
     case 'o':
-        return file.FileName;
+        field = file.FileName;
+        break;
     case 'f':
-        return PathUtil::RemoveExtension(file.FileName);
+        field = PathUtil::RemoveExtension(file.FileName);
+        break;
     default: // 'C', 'O'
         return file.FullPath;
     }
+    return field.startsWith(u'-') ? QStringLiteral("./") + field : field;
 }
 
-// Appends one file's field, or every file's separated by blanks, straight to
-// the result: a list of thousands of paths is copied once.
-void AppendFileListMacro(QString &result, const AppContext &ctx, QChar head, QChar indexChar)
+// One file's field, or every file's with a break between two: each file stays
+// whole, and the list becomes as many words. A list of thousands of paths
+// shares the entries' texts.
+void AppendFileListMacro(QList<CommandPiece> &pieces, const AppContext &ctx, QChar head, QChar indexChar)
 {
     const uC_FileHead &files = (head == u'o' || head == u'O') ? ctx.OtherFiles : ctx.SourceFiles;
     const int index = PathUtil::ToInt(QString(indexChar));
     if (index != 0) {
         if (const auto file = files.Item(index))
-            result += FileField(*file, head);
+            pieces.append({CommandPiece::Inserted, FileField(*file, head)});
         return;
     }
     bool first = true;
     for (const auto &slot : files) {
         if (!first)
-            result += u' ';
+            pieces.append({CommandPiece::Break, QString()});
         first = false;
-        result += FileField(*slot.entry, head);
+        pieces.append({CommandPiece::Inserted, FileField(*slot.entry, head)});
     }
 }
 
@@ -67,33 +74,57 @@ bool IsPathHead(QChar head)
 
 } // namespace
 
-QString ExpandMacros(const AppContext &ctx, const QString &cmd)
+namespace {
+
+void AppendWritten(QList<CommandPiece> &pieces, QChar ch)
+{
+    if (pieces.isEmpty() || pieces.last().kind != CommandPiece::Written)
+        pieces.append({CommandPiece::Written, QString()});
+    pieces.last().text += ch;
+}
+
+QList<CommandPiece> ExpandToPieces(const AppContext &ctx, const QString &cmd)
 {
     const qsizetype n = cmd.size();
-    QString result;
-    result.reserve(n);
+    QList<CommandPiece> pieces;
     for (qsizetype i = 0; i < n; ++i) {
         const QChar ch = cmd.at(i);
         if (ch != u'$') {
-            result += ch;
+            AppendWritten(pieces, ch);
             continue;
         }
         const QString tail = cmd.mid(i + 1, 2);
         const QChar head = tail.isEmpty() ? QChar() : tail.front();
         if (head == u'$') {
-            result += Dollar;
+            AppendWritten(pieces, u'$');
             i += 1;
             continue;
         }
         i += 2;
         if (IsFileListHead(head))
-            AppendFileListMacro(result, ctx, head, tail.back());
+            AppendFileListMacro(pieces, ctx, head, tail.back());
         else if (IsPathHead(head))
-            result += PathMacro(ctx, tail.back());
+            pieces.append({CommandPiece::Inserted, PathMacro(ctx, tail.back())});
         else
-            result += Dollar;
+            AppendWritten(pieces, u'$');
     }
+    return pieces;
+}
+
+} // namespace
+
+QString ExpandMacros(const AppContext &ctx, const QString &cmd)
+{
+    QString result;
+    result.reserve(cmd.size());
+    for (const CommandPiece &piece : ExpandToPieces(ctx, cmd))
+        result += piece.kind == CommandPiece::Break ? QStringLiteral(" ") : piece.text;
     return result;
+}
+
+QStringList ExpandCommandWords(const AppContext &ctx, const QString &cmd)
+{
+    return SplitCommandLine(ExpandToPieces(ctx, cmd));
 }
 
 QString ExpandPathMacros(const AppContext &ctx, const QString &text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 struct AppContext;
 
@@ -9,7 +10,14 @@ struct AppContext;
 // $pA $pP $pF (either case) for the program folder, project folder and project
 // file, $$ for a single "$". A single pass: inserted text is never scanned again.
 // An index beyond its list inserts nothing.
+// A file name that begins with "-" is inserted as "./name".
 QString ExpandMacros(const AppContext &ctx, const QString &cmd);
+
+// The expanded command as the words of the program to run: the written text is
+// split as SplitCommandLine does, and an inserted name or path is always whole
+// inside its word, whatever it holds. A file list standing as a word gives one
+// word per file; written text joined to a list joins its first or last file.
+QStringList ExpandCommandWords(const AppContext &ctx, const QString &cmd);
 
 // Expands only the path macros ($pA, $pP, $pF), as the toolbar's icon search
 // needs them. Every "$" consumes itself and the next two characters; anything

@@ -5,19 +5,12 @@
 #include "lang/MessageLog.h"
 #include "platform/CapturedRun.h"
 #include "platform/ProcessStart.h"
-#include "util/CommandLine.h"
 
 #include <QDir>
 
 namespace {
 
 const QString LineEnd = QStringLiteral("\r\n");
-
-QString ProgramWord(const QString &command)
-{
-    const QStringList words = SplitCommandLine(command);
-    return words.isEmpty() ? QString() : words.first();
-}
 
 QString ExitStatusLine(bool stopped, int exitCode, int termSignal)
 {
@@ -39,7 +32,7 @@ void ToolRunner::Exec(const QString &key, const QString &description)
     const auto cmd = ctx_.ToolBarCmds.Item(key);
     if (IsBusy() || !cmd)
         return;
-    const QString command = ExpandMacros(ctx_, cmd->Cmd);
+    const Command command{ExpandMacros(ctx_, cmd->Cmd), ExpandCommandWords(ctx_, cmd->Cmd)};
     // A file dialog may have moved the current folder since the last run.
     QDir::setCurrent(ctx_.ProjectDir);
     if (cmd->Mode == 0)
@@ -48,10 +41,10 @@ void ToolRunner::Exec(const QString &key, const QString &description)
         StartProgram(command, description);
 }
 
-void ToolRunner::RunCaptured(const QString &command, const QString &description)
+void ToolRunner::RunCaptured(const Command &command, const QString &description)
 {
     Print(description + QStringLiteral("コマンド開始") + LineEnd);
-    Print(command + LineEnd);
+    Print(command.line + LineEnd);
     description_ = description;
     stopRequested_ = false;
     run_ = new CapturedRun(this);
@@ -60,9 +53,9 @@ void ToolRunner::RunCaptured(const QString &command, const QString &description)
         CapturedRunEnded(ExitStatusLine(stopRequested_, exitCode, termSignal));
     });
     emit BusyChanged(true);
-    if (!run_->Start(SplitCommandLine(command), ctx_.ProjectDir))
+    if (!run_->Start(command.words, ctx_.ProjectDir))
         CapturedRunEnded(QStringLiteral("エラー: 「%1」を開始できませんでした (%2)\r\n")
-                             .arg(ProgramWord(command), run_->ErrorString()));
+                             .arg(command.words.value(0), run_->ErrorString()));
 }
 
 void ToolRunner::CapturedRunEnded(const QString &statusLine)
@@ -77,13 +70,13 @@ void ToolRunner::CapturedRunEnded(const QString &statusLine)
     emit BusyChanged(false);
 }
 
-void ToolRunner::StartProgram(const QString &command, const QString &description)
+void ToolRunner::StartProgram(const Command &command, const QString &description)
 {
     Print(description + QStringLiteral("起動") + LineEnd);
-    Print(command + LineEnd);
-    ctx_.procInfo = RunProgram(SplitCommandLine(command), ctx_.ProjectDir);
+    Print(command.line + LineEnd);
+    ctx_.procInfo = RunProgram(command.words, ctx_.ProjectDir);
     if (ctx_.procInfo.pid == 0)
-        Print(QStringLiteral("エラー: 「%1」を起動できませんでした\r\n").arg(ProgramWord(command)));
+        Print(QStringLiteral("エラー: 「%1」を起動できませんでした\r\n").arg(command.words.value(0)));
     Print(description + QStringLiteral("起動完了") + LineEnd);
 }
 

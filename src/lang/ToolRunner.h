@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 struct AppContext;
 class CapturedRun;
@@ -29,8 +30,14 @@ signals:
     void BusyChanged(bool busy);
 
 private:
-    void RunCaptured(const QString &command, const QString &description);
-    void StartProgram(const QString &command, const QString &description);
+    // The expanded command: as printed, and as the words that run.
+    struct Command
+    {
+        QString line;
+        QStringList words;
+    };
+    void RunCaptured(const Command &command, const QString &description);
+    void StartProgram(const Command &command, const QString &description);
     void CapturedRunEnded(const QString &statusLine);
     void Print(const QString &text);
 

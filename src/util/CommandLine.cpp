@@ -2,89 +2,151 @@
 
 namespace {
 
-bool IsBlank(QChar c)
+// One character of the command line, and whether the splitting rules apply to it.
+struct Unit
 {
-    return c == u' ' || c == u'\t';
-}
+    QChar c;
+    CommandPiece::Kind kind;
+};
 
-qsizetype SkipBlanks(const QString &s, qsizetype i)
+class Splitter
 {
-    while (i < s.size() && IsBlank(s[i]))
-        ++i;
-    return i;
-}
-
-// The program word: quotes group and vanish, everything else is literal.
-qsizetype ReadProgramWord(const QString &s, qsizetype i, QString &word)
-{
-    bool quoted = false;
-    for (; i < s.size(); ++i) {
-        const QChar c = s[i];
-        if (c == u'"')
-            quoted = !quoted;
-        else if (IsBlank(c) && !quoted)
-            break;
-        else
-            word += c;
-    }
-    return i;
-}
-
-qsizetype ReadArgumentWord(const QString &s, qsizetype i, QString &word)
-{
-    bool quoted = false;
-    while (i < s.size()) {
-        const QChar c = s[i];
-        if (c == u'\\') {
-            qsizetype slashes = 0;
-            while (i < s.size() && s[i] == u'\\') {
-                ++slashes;
-                ++i;
-            }
-            if (i < s.size() && s[i] == u'"') {
-                word += QString(slashes / 2, u'\\');
-                if (slashes % 2 == 1) {
-                    word += u'"';
-                    ++i;
-                }
-            } else {
-                word += QString(slashes, u'\\');
-            }
-            continue;
+public:
+    explicit Splitter(const QList<CommandPiece> &pieces)
+    {
+        for (const CommandPiece &piece : pieces) {
+            if (piece.kind == CommandPiece::Break)
+                units_.append({QChar(), CommandPiece::Break});
+            for (const QChar c : piece.text)
+                units_.append({c, piece.kind});
         }
-        if (c == u'"') {
-            if (quoted && i + 1 < s.size() && s[i + 1] == u'"') {
-                word += u'"';
-                i += 2;
+    }
+
+    QStringList Words()
+    {
+        QStringList words;
+        bool program = true;
+        for (SkipBlanks(); i_ < units_.size(); SkipBlanks()) {
+            QString word;
+            const bool present = program ? ReadProgramWord(word) : ReadArgumentWord(word);
+            if (present || !word.isEmpty())
+                words << word;
+            program = words.isEmpty();
+        }
+        return words;
+    }
+
+private:
+    bool IsWritten(qsizetype i, char c) const
+    {
+        return i < units_.size() && units_[i].kind == CommandPiece::Written && units_[i].c == QLatin1Char(c);
+    }
+    bool IsWrittenBlank(qsizetype i) const { return IsWritten(i, ' ') || IsWritten(i, '\t'); }
+    bool IsBreak(qsizetype i) const { return units_[i].kind == CommandPiece::Break; }
+
+    void SkipBlanks()
+    {
+        while (i_ < units_.size() && (IsWrittenBlank(i_) || IsBreak(i_)))
+            ++i_;
+    }
+
+    // Inserted text and breaks; true when the unit was one of them.
+    bool TakeInserted(QString &word, bool quoted)
+    {
+        if (units_[i_].kind == CommandPiece::Written)
+            return false;
+        if (!IsBreak(i_))
+            word += units_[i_].c;
+        else if (quoted)
+            word += u' ';
+        ++i_;
+        return true;
+    }
+
+    // The program word: quotes group and vanish, everything else is literal.
+    // True when the word is there even if empty (it held quotes).
+    bool ReadProgramWord(QString &word)
+    {
+        bool quoted = false, present = false;
+        while (i_ < units_.size()) {
+            if (IsBreak(i_) && !quoted)
+                break;
+            if (TakeInserted(word, quoted))
+                continue;
+            if (IsWritten(i_, '"')) {
+                quoted = !quoted;
+                present = true;
+            } else if (IsWrittenBlank(i_) && !quoted) {
+                break;
+            } else {
+                word += units_[i_].c;
+            }
+            ++i_;
+        }
+        return present;
+    }
+
+    bool ReadArgumentWord(QString &word)
+    {
+        bool quoted = false, present = false;
+        while (i_ < units_.size()) {
+            if (IsBreak(i_) && !quoted)
+                break;
+            if (TakeInserted(word, quoted))
+                continue;
+            if (IsWritten(i_, '\\')) {
+                ReadBackslashes(word);
                 continue;
             }
-            quoted = !quoted;
-            ++i;
-            continue;
+            if (IsWritten(i_, '"')) {
+                present = true;
+                if (quoted && IsWritten(i_ + 1, '"')) {
+                    word += u'"';
+                    i_ += 2;
+                    continue;
+                }
+                quoted = !quoted;
+                ++i_;
+                continue;
+            }
+            if (IsWrittenBlank(i_) && !quoted)
+                break;
+            word += units_[i_].c;
+            ++i_;
         }
-        if (IsBlank(c) && !quoted)
-            break;
-        word += c;
-        ++i;
+        return present;
     }
-    return i;
-}
+
+    void ReadBackslashes(QString &word)
+    {
+        qsizetype slashes = 0;
+        while (IsWritten(i_, '\\')) {
+            ++slashes;
+            ++i_;
+        }
+        if (!IsWritten(i_, '"')) {
+            word += QString(slashes, u'\\');
+            return;
+        }
+        word += QString(slashes / 2, u'\\');
+        if (slashes % 2 == 1) {
+            word += u'"';
+            ++i_;
+        }
+    }
+
+    QList<Unit> units_;
+    qsizetype i_ = 0;
+};
 
 } // namespace
 
 QStringList SplitCommandLine(const QString &cmdLine)
 {
-    QStringList words;
-    qsizetype i = SkipBlanks(cmdLine, 0);
-    if (i >= cmdLine.size())
-        return words;
-    QString program;
-    i = ReadProgramWord(cmdLine, i, program);
-    words << program;
-    for (i = SkipBlanks(cmdLine, i); i < cmdLine.size(); i = SkipBlanks(cmdLine, i)) {
-        QString word;
-        i = ReadArgumentWord(cmdLine, i, word);
-        words << word;
-    }
-    return words;
+    return SplitCommandLine({{CommandPiece::Written, cmdLine}});
+}
+
+QStringList SplitCommandLine(const QList<CommandPiece> &pieces)
+{
+    return Splitter(pieces).Words();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -12,3 +13,15 @@
 //   backslashes elsewhere are literal;
 // - the first word (the program) knows no backslash rules: quotes only group.
 QStringList SplitCommandLine(const QString &cmdLine);
+
+// A command line in pieces: text written by the user, read by the rules above;
+// text inserted into it (a file name), which is part of the word it stands in
+// whatever it holds (blanks, quotes, backslashes); and a break between two
+// inserted texts that starts a new word (inside quotes: one blank).
+struct CommandPiece
+{
+    enum Kind { Written, Inserted, Break };
+    Kind kind;
+    QString text;
+};
+QStringList SplitCommandLine(const QList<CommandPiece> &pieces);

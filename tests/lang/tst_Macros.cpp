@@ -85,6 +85,51 @@ private Q_SLOTS:
         QCOMPARE(ExpandMacros(empty, QStringLiteral("cc $c0 $f0 $O0.")), QStringLiteral("cc   ."));
     }
 
+    // Names that would be options, extra words or quote marks stay one word each.
+    void fileNamesStayWholeWords_data()
+    {
+        QTest::addColumn<QString>("cmd");
+        QTest::addColumn<QStringList>("words");
+        const QString code = QStringLiteral("-c__import__('os').system('touch'+chr(32)+'X')#");
+        QTest::newRow("a name beginning with a hyphen") << "python3 $c1" << QStringList{"python3", "./" + code + ".py"};
+        QTest::newRow("every file its own word")
+            << "cc $c0" << QStringList{"cc", "./" + code + ".py", "a b.c", "q\"uote.c", "d.c"};
+        QTest::newRow("full paths with blanks") << "cc $C2 $C4" << QStringList{"cc", "/my p/a b.c", "/my p/d.c"};
+        QTest::newRow("a quote in a name joins nothing") << "cc $c3 $c4" << QStringList{"cc", "q\"uote.c", "d.c"};
+        QTest::newRow("written text joined to a list")
+            << "link $f0.obj" << QStringList{"link", "./" + code, "a b", "q\"uote", "d.obj"};
+        QTest::newRow("a name inside a written word") << "cc -o$f2.o x" << QStringList{"cc", "-oa b.o", "x"};
+        QTest::newRow("a quoted list is one word") << "echo \"$c2 $c4\"" << QStringList{"echo", "a b.c d.c"};
+        QTest::newRow("written quotes still group") << "cc \"x y\" $c2" << QStringList{"cc", "x y", "a b.c"};
+        QTest::newRow("files behind a shell script")
+            << "sh -c \"gcc -o app \\\"$$@\\\" && ./app\" sh $c2"
+            << QStringList{"sh", "-c", "gcc -o app \"$@\" && ./app", "sh", "a b.c"};
+        QTest::newRow("folders with blanks") << "$pA/cc $pP" << QStringList{"/my tools/cc", "/my p"};
+        QTest::newRow("no index eats the blank") << "cc $c -o" << QStringList{"cc", "./" + code + ".py", "a b.c", "q\"uote.c", "d.c-o"};
+    }
+
+    void fileNamesStayWholeWords()
+    {
+        QFETCH(QString, cmd);
+        QFETCH(QStringList, words);
+        AppContext hostile;
+        hostile.ExeDir = QStringLiteral("/my tools");
+        hostile.ProjectDir = QStringLiteral("/my p");
+        for (const QString name : {QStringLiteral("-c__import__('os').system('touch'+chr(32)+'X')#.py"),
+                                   QStringLiteral("a b.c"), QStringLiteral("q\"uote.c"), QStringLiteral("d.c")})
+            AddFile(hostile.SourceFiles, "_c" + name, name, "/my p/" + name);
+        QCOMPARE(ExpandCommandWords(hostile, cmd), words);
+        // What is printed is what runs.
+        QCOMPARE(ExpandMacros(hostile, cmd).contains(u"./-c__"), words.join(u' ').contains(u"./-c__"));
+    }
+
+    void emptyListsGiveNoWords()
+    {
+        AppContext empty;
+        QCOMPARE(ExpandCommandWords(empty, QStringLiteral("cc $c0 -o out $f0")), (QStringList{"cc", "-o", "out"}));
+        QCOMPARE(ExpandCommandWords(empty, QStringLiteral("cc \"\" $c0")), (QStringList{"cc", ""}));
+    }
+
     void expandPathMacros_data()
     {
         QTest::addColumn<QString>("text");

@@ -1,13 +1,18 @@
 #include "app/AppContext.h"
 #include "lang/MessageLog.h"
 #include "lang/ToolRunner.h"
+#include "platform/ChildReaper.h"
 #include "platform/MessageBoxService.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 namespace {
 
@@ -53,12 +58,15 @@ class tst_ToolRunner : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { ChildReaper::Install(); }
     void capturedCommandPrintsItsLines_data();
     void capturedCommandPrintsItsLines();
     void capturedRunIsLoggedPerMessage();
     void runsInTheProjectFolder();
     void macrosAreExpandedOnce();
+    void fileNamesReachTheToolWhole();
     void busyWhileRunningAndStop();
+    void stopEndsADaemonThatLeftTheGroup();
     void startedProgram();
     void otherModesOnlyChangeTheFolder();
 };
@@ -126,6 +134,24 @@ void tst_ToolRunner::macrosAreExpandedOnce()
     QVERIFY2(f.log.Text().contains("\r\n$pP\r\nEコマンド完了"), qPrintable(f.log.Text()));
 }
 
+// A file name reaches the tool as exactly one argument, never as an option.
+void tst_ToolRunner::fileNamesReachTheToolWhole()
+{
+    Fixture f;
+    for (const QString name : {QStringLiteral("-x.py"), QStringLiteral("a b.c"), QStringLiteral("q\"uote.c")}) {
+        auto entry = f.ctx.SourceFiles.Add("_c" + name);
+        entry->FileName = name;
+        entry->FullPath = f.ctx.ProjectDir + "/" + name;
+    }
+    const QString out = f.dir.filePath("args.txt");
+    f.AddCommand("args", Quoted(FakeTool) + " args " + Quoted(out) + " $c0 $C2", 0);
+    QVERIFY(f.RunToEnd("args", "引数"));
+    QFile dump(out);
+    QVERIFY(dump.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(dump.readAll()).split(u'\n'),
+             (QStringList{f.ctx.ProjectDir, "./-x.py", "a b.c", "q\"uote.c", f.ctx.ProjectDir + "/a b.c", ""}));
+}
+
 void tst_ToolRunner::busyWhileRunningAndStop()
 {
     Fixture f;
@@ -152,6 +178,25 @@ void tst_ToolRunner::busyWhileRunningAndStop()
     f.runner.StopForExit();
     QVERIFY(!f.runner.IsBusy());
     QVERIFY(f.log.Text().endsWith("\r\nコマンドを中止しました\r\n待機コマンド完了\r\n"));
+}
+
+void tst_ToolRunner::stopEndsADaemonThatLeftTheGroup()
+{
+    Fixture f;
+    f.AddCommand("daemon", "sh -c \"setsid sleep 300 & echo $$!\"", 0);
+    f.runner.Exec("daemon", "常駐");
+    const QRegularExpression pidLine(QStringLiteral("\r\n(\\d+)\n"));
+    QTRY_VERIFY(pidLine.match(f.log.Text()).hasMatch());
+    const pid_t daemon = pidLine.match(f.log.Text()).captured(1).toInt();
+    QVERIFY(daemon > 0);
+    const auto cleanup = qScopeGuard([daemon] { kill(daemon, SIGKILL); });
+    QTest::qWait(200);
+    QVERIFY(f.runner.IsBusy()); // the daemon holds the pipe
+
+    f.runner.Stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.runner.IsBusy(), 5000);
+    QVERIFY(f.log.Text().endsWith("\r\nコマンドを中止しました\r\n常駐コマンド完了\r\n"));
+    QTRY_COMPARE(kill(daemon, 0), -1);
 }
 
 void tst_ToolRunner::startedProgram()
