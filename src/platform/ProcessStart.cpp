@@ -1,5 +1,7 @@
 #include "platform/ProcessStart.h"
 
+#include "util/CommandLine.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -15,6 +17,14 @@ QString ResolveProgram(const QString &word, const QString &workDir)
     if (!file.isFile() || !file.isExecutable())
         return {};
     return file.absoluteFilePath();
+}
+
+QStringList CommandWords(const QString &command, const QString &workDir)
+{
+    const QString whole = command.trimmed();
+    if (whole.contains(u' ') && !ResolveProgram(whole, workDir).isEmpty())
+        return {whole};
+    return SplitCommandLine(command);
 }
 
 ProcInfo RunProgram(const QStringList &argv, const QString &workDir)

@@ -10,6 +10,12 @@
 // no such executable.
 QString ResolveProgram(const QString &word, const QString &workDir);
 
+// The words of a configured command such as the editor's: the whole text as one
+// word when it names an existing executable (a path with blanks, as the file
+// picker gives it and as the settings file keeps it), else the text split as
+// SplitCommandLine does.
+QStringList CommandWords(const QString &command, const QString &workDir);
+
 // Starts argv[0] with the remaining words as its arguments, detached, in workDir.
 // No shell sees the words. The result's pid is 0 when the start failed.
 ProcInfo RunProgram(const QStringList &argv, const QString &workDir);

@@ -238,16 +238,17 @@ qint64 X11Windows::WindowPid(quintptr window) const
     return pid;
 }
 
-QList<quintptr> X11Windows::WaitForEditorWindow(const EditorProcess &editor, int timeoutMs)
+QList<quintptr> X11Windows::WaitForEditorWindow(const EditorProcess &editor, int timeoutMs,
+                                                const std::function<bool()> &keepWaiting)
 {
     QList<quintptr> found = EditorTopLevels(editor);
-    if (!display_ || !found.isEmpty())
+    if (!display_ || !found.isEmpty() || !keepWaiting())
         return found;
     QEventLoop loop;
     const auto check = [&] {
         if (found.isEmpty()) {
             found = EditorTopLevels(editor);
-            if (!found.isEmpty())
+            if (!found.isEmpty() || !keepWaiting())
                 loop.quit();
         }
     };

@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QSize>
 
+#include <functional>
+
 class QSocketNotifier;
 typedef struct _XDisplay Display;
 union _XEvent;
@@ -41,10 +43,11 @@ public:
     // Under a window manager the clients inside its frames are listed.
     QList<quintptr> EditorTopLevels(const EditorProcess &editor);
 
-    // Waits until EditorTopLevels finds a window or timeoutMs has passed, and
-    // gives what it found. Our windows keep painting meanwhile; user input waits
-    // until the wait ends.
-    QList<quintptr> WaitForEditorWindow(const EditorProcess &editor, int timeoutMs);
+    // Waits until EditorTopLevels finds a window, timeoutMs has passed or
+    // keepWaiting gives false (the editor has ended), and gives what it found.
+    // Our windows keep painting meanwhile; user input waits until the wait ends.
+    QList<quintptr> WaitForEditorWindow(const EditorProcess &editor, int timeoutMs,
+                                        const std::function<bool()> &keepWaiting);
 
     bool IsWindow(quintptr window) const;
     QSize WindowSize(quintptr window) const;

@@ -1,12 +1,12 @@
 #include "windows/EditorCapture.h"
 
 #include "app/AppContext.h"
-#include "util/CommandLine.h"
+#include "platform/ProcessStart.h"
 #include "windows/EditorWindows.h"
 
 QStringList EditorCommand(const QString &editorPath, const QString &filePath)
 {
-    return SplitCommandLine(editorPath) << filePath;
+    return CommandWords(editorPath, QString()) << filePath;
 }
 
 void EnumEditorWindow(AppContext &ctx, const EditorWindows &windows, quintptr hwnd)

@@ -6,7 +6,7 @@
 struct AppContext;
 class EditorWindows;
 
-// The editor's command: the words of editorPath, then the file's path as one
+// The editor's command: the words of editorPath (CommandWords), then the file's path as one
 // argument (blanks in the path never split it).
 QStringList EditorCommand(const QString &editorPath, const QString &filePath);
 

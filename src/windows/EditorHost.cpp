@@ -1,5 +1,6 @@
 #include "windows/EditorHost.h"
 
+#include "platform/ProcessTree.h"
 #include "windows/Form1.h"
 
 #include <QApplication>
@@ -169,9 +170,21 @@ void EditorHost::NoteStartedEditor(qint64 pid)
     foundByWait_.clear();
 }
 
-void EditorHost::WaitForEditorWindow(int timeoutMs)
+bool EditorHost::WaitForEditorWindow(int timeoutMs)
 {
-    foundByWait_ = x11_.WaitForEditorWindow(editor_, timeoutMs);
+    foundByWait_ = x11_.WaitForEditorWindow(editor_, timeoutMs, [this] { return EditorRunning(); });
+    return !foundByWait_.isEmpty();
+}
+
+bool EditorHost::LookForEditorWindow()
+{
+    foundByWait_ = x11_.EditorTopLevels(editor_);
+    return !foundByWait_.isEmpty();
+}
+
+bool EditorHost::EditorRunning() const
+{
+    return ProcessTree::AnyRunning(static_cast<pid_t>(editor_.pid), static_cast<pid_t>(editor_.session));
 }
 
 QList<quintptr> EditorHost::EditorTopLevels()

@@ -39,8 +39,13 @@ public:
 
     // The editor just started: its windows are looked for from now on.
     void NoteStartedEditor(qint64 pid);
-    // Waits until the started editor maps a window it may be captured by.
-    void WaitForEditorWindow(int timeoutMs);
+    // Waits until the started editor maps a window it may be captured by, or
+    // until it has ended with all its processes; true when a window was found.
+    bool WaitForEditorWindow(int timeoutMs);
+    // Looks once for such a window; true when there is one.
+    bool LookForEditorWindow();
+    // The started editor, or a process of its session, is still running.
+    bool EditorRunning() const;
     // The started editor's unowned top-level windows, in stacking order (as the
     // wait just found them, when it found any).
     QList<quintptr> EditorTopLevels();

@@ -8,9 +8,13 @@
 #include "windows/EditorHost.h"
 #include "windows/Form9.h"
 
+#include <QElapsedTimer>
+
 namespace {
 
 constexpr int EditorStartLimitMs = 30000;
+// A start this quick is waited for without a word; a longer one shows the wait.
+constexpr int QuietWaitMs = 1000;
 
 void EndOpen(Form1 &form1)
 {
@@ -32,6 +36,30 @@ void PlaceEditorWindow(Form1 &form1, const uC_FileHead::Entry &entry)
     }
 }
 
+// Waits until the editor shows a window it may be captured by, at most the
+// start limit; a wait longer than QuietWaitMs shows the wait dialog, whose OK
+// ends it. An editor that ended with all its processes ends the wait at once.
+void WaitForEditorWindow(Form1 &form1, EditorHost &host)
+{
+    QElapsedTimer waited;
+    waited.start();
+    if (host.WaitForEditorWindow(QuietWaitMs) || !host.EditorRunning())
+        return;
+    Form9 form9(form1.ctx, &form1);
+    form9.CountDownFrom(EditorStartLimitMs - waited.elapsed());
+    form9.EndWhen([&host] { return host.LookForEditorWindow() || !host.EditorRunning(); });
+    form9.exec();
+}
+
+// The capture timer's wait: its full time, unless the editor ended meanwhile.
+void WaitForCaptureTimer(Form1 &form1)
+{
+    Form9 form9(form1.ctx, &form1);
+    if (EditorHost *host = form1.editorHost)
+        form9.EndWhen([host] { return !host->EditorRunning(); });
+    form9.exec();
+}
+
 } // namespace
 
 void Form1::Open_Editor(const QString &fn)
@@ -48,13 +76,10 @@ void Form1::Open_Editor(const QString &fn)
     }
     if (editorHost)
         editorHost->NoteStartedEditor(ctx.procInfo.pid);
-    if (ctx.EditorWaitMs <= 0) {
-        if (editorHost)
-            editorHost->WaitForEditorWindow(EditorStartLimitMs);
-    } else {
-        Form9 form9(ctx, this);
-        form9.exec();
-    }
+    if (ctx.EditorWaitMs > 0)
+        WaitForCaptureTimer(*this);
+    else if (editorHost)
+        WaitForEditorWindow(*this, *editorHost);
     Get_hWnd();
 }
 

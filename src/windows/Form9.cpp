@@ -29,7 +29,8 @@ QPushButton *AddButton(QWidget *parent, const char *name, const QString &text, c
 
 Form9::Form9(AppContext &ctx, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
-      ctx_(ctx)
+      ctx_(ctx),
+      limitMs_(ctx.EditorWaitMs)
 {
     setObjectName(QStringLiteral("Form9"));
     setWindowTitle(QStringLiteral("待ち"));
@@ -57,11 +58,17 @@ QString Form9::CountdownText(qint64 remainingMs)
     return QStringLiteral("あと、約%1秒待ちます").arg(seconds + 1);
 }
 
+void Form9::CountDownFrom(qint64 limitMs)
+{
+    limitMs_ = limitMs;
+    Command2->hide();
+}
+
 void Form9::Timer1_Timer()
 {
-    const qint64 remaining = ctx_.EditorWaitMs - waitStart_.elapsed();
+    const qint64 remaining = limitMs_ - waitStart_.elapsed();
     Label1[2]->setText(CountdownText(remaining));
-    if (remaining < 0)
+    if (remaining < 0 || (endCheck_ && endCheck_()))
         accept();
 }
 

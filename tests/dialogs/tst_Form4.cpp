@@ -1,5 +1,8 @@
 #include "DialogTestSupport.h"
+#include "app/Startup.h"
 #include "dialogs/Form4.h"
+#include "platform/ProcessStart.h"
+#include "windows/EditorCapture.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -19,8 +22,8 @@ private slots:
     void okRefusesEmptyEditorAndNonNumericTime_data();
     void okRefusesEmptyEditorAndNonNumericTime();
     void cancelStoresNothing();
-    void browseForEditor_data();
-    void browseForEditor();
+    void pickedEditorRunsAfterRestart_data();
+    void pickedEditorRunsAfterRestart();
 
 private:
     QString Ini(const QString &key) const
@@ -161,32 +164,51 @@ void TestForm4::cancelStoresNothing()
     QVERIFY(!QFile::exists(f->ctx->SysIniPath));
 }
 
-void TestForm4::browseForEditor_data()
+// The picked editor is stored, read back by the next start, and started with
+// the file as its one argument.
+void TestForm4::pickedEditorRunsAfterRestart_data()
 {
-    QTest::addColumn<QString>("answer");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("picked") << QStringLiteral("/usr/bin/mousepad") << QStringLiteral("/usr/bin/mousepad");
-    QTest::newRow("picked path with a blank stays one word")
-        << QStringLiteral("/opt/my editor/edit") << QStringLiteral("\"/opt/my editor/edit\"");
-    QTest::newRow("cancelled") << QString() << QStringLiteral("\"/opt/old editor/ed\"");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QString>("shown"); // %1: the picked path
+    QTest::newRow("picked path with a blank") << "my editor" << false << "\"%1\"";
+    QTest::newRow("picked plain path") << "editor" << false << "%1";
+    QTest::newRow("cancelled keeps the old path with a blank") << "old editor" << true << "%1";
 }
 
-void TestForm4::browseForEditor()
+void TestForm4::pickedEditorRunsAfterRestart()
 {
-    QFETCH(QString, answer);
-    QFETCH(QString, expected);
-    f->ctx->EditorPath = QStringLiteral("\"/opt/old editor/ed\"");
-    f->picker.answers = {answer};
-    Form4 dialog(*f->ctx);
-    dialog.Command1->click();
-    QCOMPARE(dialog.Text1->text(), expected);
-    QCOMPARE(f->picker.calls.size(), 1);
-    const ScriptedFilePicker::Call &call = f->picker.calls.first();
-    QCOMPARE(call.kind, ScriptedFilePicker::Call::File);
-    QCOMPARE(call.filter, QStringLiteral("実行ファイル(*)|*"));
-    QCOMPARE(call.iomode, QStringLiteral("OPEN"));
-    QCOMPARE(call.fileName, QStringLiteral("/opt/old editor/ed"));
-    QCOMPARE(call.owner, &dialog);
+    QFETCH(QString, folder);
+    QFETCH(bool, cancel);
+    QFETCH(QString, shown);
+    const QString editor = f->ExePath(folder + "/ed");
+    const QString out = f->ExePath("args.txt");
+    WriteFile(editor, "#!/bin/sh\nfor a do echo \"$a\"; done >'" + out.toUtf8() + "'\n");
+    QVERIFY(QFile::setPermissions(editor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    f->ctx->EditorPath = cancel ? editor : QStringLiteral("vi");
+    f->picker.answers = {cancel ? QString() : editor};
+    {
+        Form4 dialog(*f->ctx);
+        dialog.Command1->click();
+        QCOMPARE(dialog.Text1->text(), shown.arg(editor));
+        QCOMPARE(f->picker.calls.size(), 1);
+        const ScriptedFilePicker::Call &call = f->picker.calls.first();
+        QCOMPARE(call.kind, ScriptedFilePicker::Call::File);
+        QCOMPARE(call.filter, QStringLiteral("実行ファイル(*)|*"));
+        QCOMPARE(call.iomode, QStringLiteral("OPEN"));
+        QCOMPARE(call.fileName, cancel ? editor : QStringLiteral("vi"));
+        QCOMPARE(call.owner, &dialog);
+        dialog.Command3->click();
+    }
+
+    AppContext restarted;
+    restarted.SetServices(&f->messages);
+    Startup startup(restarted);
+    QVERIFY(startup.Start(f->exeDir.path(), QString()));
+    QCOMPARE(restarted.EditorPath, editor);
+    const QString file = f->ExePath("a b.c");
+    QVERIFY(RunProgram(EditorCommand(restarted.EditorPath, file), f->exeDir.path()).pid > 0);
+    QTRY_COMPARE(ReadFileBytes(out), (file + "\n").toUtf8());
 }
 
 QTEST_MAIN(TestForm4)

@@ -17,6 +17,7 @@ private slots:
     void countdownText();
     void endsWhenTheTimeIsUp();
     void okEndsAtOnce();
+    void endCheckEndsTheWaitEarly();
     void recordingStoresTheTimeWaited();
 };
 
@@ -68,6 +69,31 @@ void tst_Form9::okEndsAtOnce()
     QCOMPARE(form9.exec(), int(QDialog::Accepted));
     QVERIFY(clock.elapsed() < 30000);
     QCOMPARE(ctx.EditorWaitMs, 60000);
+}
+
+// The wait for a window without the capture timer: its own limit, no time to
+// keep, and over as soon as the check says so.
+void tst_Form9::endCheckEndsTheWaitEarly()
+{
+    AppContext ctx;
+    ctx.EditorWaitMs = 0;
+    Form9 form9(ctx);
+    form9.CountDownFrom(29000);
+    bool editorGone = false;
+    form9.EndWhen([&] { return editorGone; });
+    QStringList shown;
+    connect(form9.Timer1, &QTimer::timeout, &form9, [&] {
+        shown << form9.Label1[2]->text();
+        editorGone = shown.size() == 2;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(form9.exec(), int(QDialog::Accepted));
+    QVERIFY(clock.elapsed() < 5000);
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown.first(), QStringLiteral("あと、約29秒待ちます"));
+    QVERIFY(form9.Command2->isHidden());
+    QCOMPARE(ctx.EditorWaitMs, 0);
 }
 
 void tst_Form9::recordingStoresTheTimeWaited()
