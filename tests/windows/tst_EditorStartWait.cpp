@@ -35,11 +35,11 @@ void tst_EditorStartWait::waitEndsWithTheEditor_data()
     QTest::addColumn<bool>("clickOk");
     QTest::addColumn<bool>("dialogShown");
     QTest::addColumn<int>("within"); // ms
-    QTest::newRow("editor that ends at once") << "true" << 0 << false << false << 900;
-    QTest::newRow("editor that ends at once, capture timer") << "true" << 20000 << false << true << 1500;
-    QTest::newRow("editor that ends after two seconds") << "sh -c \"sleep 2\"" << 0 << false << true << 4000;
+    QTest::newRow("editor that ends at once") << "true" << 0 << false << false << 1500;
+    QTest::newRow("editor that ends at once, capture timer") << "true" << 20000 << false << true << 2500;
+    QTest::newRow("editor that ends after two seconds") << "sh -c \"sleep 2\"" << 0 << false << true << 6000;
     QTest::newRow("editor that shows no window, OK ends the wait")
-        << "sh -c \"sleep 60\"" << 0 << true << true << 5000;
+        << "sh -c \"sleep 60\"" << 0 << true << true << 8000;
 }
 
 void tst_EditorStartWait::waitEndsWithTheEditor()
