@@ -1,7 +1,8 @@
 // A tool writing 200 MB through a captured run (logging on, the message window
-// shown) against a plain loop that reads the same tool's pipe in 4095-byte reads
-// and appends each read to a log file; and how late a 10 ms timer of the window
-// fires meanwhile.
+// shown, locations recognised and coloured) against a plain loop that reads the
+// same tool's pipe in 4095-byte reads and appends each read to a log file; and
+// how late a 10 ms timer of the window fires meanwhile. Twice: printable lines,
+// and compiler-like output where most lines name a location.
 #include "app/AppContext.h"
 #include "lang/Form3.h"
 #include "lang/ToolRunner.h"
@@ -32,9 +33,18 @@ const QByteArray FakeTool = QUANDELORY_BUILD_DIR "/fake_tool";
 constexpr int Megabytes = 200;
 constexpr qint64 Bytes = qint64(Megabytes) << 20;
 
-double baselineBytesPerSecond = 0;
-double capturedBytesPerSecond = 0;
-std::vector<double> lateness; // ms, of every 10 ms tick during captured runs
+// What the tool prints, and what the benchmarks found.
+struct Output
+{
+    const char *mode;
+    double goal; // captured / baseline
+    double baselineBytesPerSecond = 0;
+    double capturedBytesPerSecond = 0;
+    std::vector<double> lateness; // ms, of every 10 ms tick during captured runs
+};
+
+Output plainOutput{"big", 0.5};
+Output compilerOutput{"compilerlike", 0.8};
 
 void AppendToLog(const char *path, const char *data, ssize_t size)
 {
@@ -44,12 +54,12 @@ void AppendToLog(const char *path, const char *data, ssize_t size)
     close(fd);
 }
 
-void BM_BaselinePipeToLog(benchmark::State &state)
+void BM_BaselinePipeToLog(benchmark::State &state, Output &output)
 {
     QTemporaryDir dir;
     const QByteArray log = dir.filePath("baseline.log").toLocal8Bit();
     const QByteArray size = QByteArray::number(Megabytes);
-    char *argv[] = {const_cast<char *>(FakeTool.constData()), const_cast<char *>("big"),
+    char *argv[] = {const_cast<char *>(FakeTool.constData()), const_cast<char *>(output.mode),
                     const_cast<char *>(size.constData()), nullptr};
     for (auto _ : state) {
         int fds[2];
@@ -75,7 +85,7 @@ void BM_BaselinePipeToLog(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * Bytes);
 }
 
-void BM_CapturedRun(benchmark::State &state)
+void BM_CapturedRun(benchmark::State &state, Output &output)
 {
     QTemporaryDir dir;
     ScriptedMessageBoxes boxes;
@@ -85,7 +95,7 @@ void BM_CapturedRun(benchmark::State &state)
     ctx.LogEnabled = true;
     ctx.LogFileName = dir.filePath("build.log");
     auto cmd = ctx.ToolBarCmds.Add("big");
-    cmd->Cmd = QString::fromLocal8Bit(FakeTool) + " big " + QString::number(Megabytes);
+    cmd->Cmd = QString::fromLocal8Bit(FakeTool) + ' ' + output.mode + ' ' + QString::number(Megabytes);
     Form3 window(ctx);
     window.resize(700, 200);
     window.show();
@@ -97,7 +107,7 @@ void BM_CapturedRun(benchmark::State &state)
     qint64 last = 0;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        lateness.push_back((now - last) / 1e6 - 10.0);
+        output.lateness.push_back((now - last) / 1e6 - 10.0);
         last = now;
     });
 
@@ -117,15 +127,16 @@ void BM_CapturedRun(benchmark::State &state)
 }
 
 // Times one run per iteration with the wall clock, so that both sides compare alike.
-template <void (*Bench)(benchmark::State &)>
-void Register(const char *name, double *bytesPerSecond)
+template <void (*Bench)(benchmark::State &, Output &)>
+void Register(const char *name, Output &output, double Output::*bytesPerSecond)
 {
-    benchmark::RegisterBenchmark(name, [bytesPerSecond](benchmark::State &state) {
+    const std::string fullName = std::string(name) + '/' + output.mode + "/200MB";
+    benchmark::RegisterBenchmark(fullName.c_str(), [&output, bytesPerSecond](benchmark::State &state) {
         QElapsedTimer wall;
         wall.start();
-        Bench(state);
+        Bench(state, output);
         if (state.iterations() > 0)
-            *bytesPerSecond = double(state.iterations() * Bytes) / (wall.nsecsElapsed() / 1e9);
+            output.*bytesPerSecond = double(state.iterations() * Bytes) / (wall.nsecsElapsed() / 1e9);
     })->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
@@ -145,16 +156,22 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    Register<BM_BaselinePipeToLog>("BaselinePipeToLog/200MB", &baselineBytesPerSecond);
-    Register<BM_CapturedRun>("CapturedRun/200MB", &capturedBytesPerSecond);
+    for (Output *output : {&plainOutput, &compilerOutput}) {
+        Register<BM_BaselinePipeToLog>("BaselinePipeToLog", *output, &Output::baselineBytesPerSecond);
+        Register<BM_CapturedRun>("CapturedRun", *output, &Output::capturedBytesPerSecond);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const double ratio = baselineBytesPerSecond > 0 ? capturedBytesPerSecond / baselineBytesPerSecond : 0;
-    const double p99 = Percentile(lateness, 0.99);
-    std::printf("captured run throughput: %.1f MB/s, baseline %.1f MB/s, ratio %.2f (goal >= 0.50)\n",
-                capturedBytesPerSecond / 1e6, baselineBytesPerSecond / 1e6, ratio);
-    std::printf("10 ms timer lateness during the run: p99 %.1f ms over %zu ticks (goal <= 50 ms)\n",
-                p99, lateness.size());
+    for (const Output *output : {&plainOutput, &compilerOutput}) {
+        const double ratio = output->baselineBytesPerSecond > 0
+                                 ? output->capturedBytesPerSecond / output->baselineBytesPerSecond
+                                 : 0;
+        std::printf("%s output: captured run %.1f MB/s, baseline %.1f MB/s, ratio %.2f (goal >= %.2f)\n",
+                    output->mode, output->capturedBytesPerSecond / 1e6,
+                    output->baselineBytesPerSecond / 1e6, ratio, output->goal);
+        std::printf("%s output: 10 ms timer lateness during the run: p99 %.1f ms over %zu ticks (goal <= 50 ms)\n",
+                    output->mode, Percentile(output->lateness, 0.99), output->lateness.size());
+    }
     return 0;
 }

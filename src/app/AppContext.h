@@ -35,6 +35,9 @@ struct AppContext
     QString ExeDir;     // the executable's folder, no trailing separator
     QString SysIniPath; // ExeDir/quandelory.ini
     QString EditorPath;
+    // "EDITORLINE": the words given before the path when the editor opens a file
+    // at a line (%l the line, %c the column).
+    QString EditorLine = QStringLiteral("+%l");
     qint32 EditorWaitMs = 0;
     bool AppClosing = false;
     qint16 WndMode = 0; // 1 MDI, 2 SDI

@@ -70,6 +70,7 @@ void Startup::ReadProgramSettings()
 {
     const QString system = QStringLiteral("SYSTEM");
     ctx.EditorPath = ctx.ini.GetIniString(system, QStringLiteral("EDITOR"), {}, ctx.SysIniPath);
+    ctx.EditorLine = ctx.ini.GetIniString(system, QStringLiteral("EDITORLINE"), ctx.EditorLine, ctx.SysIniPath);
     ctx.EditorWaitMs = 0;
     if (ctx.ini.GetIniString(system, QStringLiteral("TIME_OO"), QStringLiteral("0"), ctx.SysIniPath)
         == QStringLiteral("1")) {

@@ -38,6 +38,9 @@ Form4::Form4(AppContext &context, QWidget *parent)
     Label1 = Named(new QLabel(QStringLiteral("使用エディター"), this), "Label1");
     Text1 = Named(new QLineEdit(this), "Text1");
     Command1 = BrowseButton(this, "Command1");
+    Label2 = Named(new QLabel(QStringLiteral("行番号の指定"), this), "Label2");
+    Text2 = Named(new QLineEdit(this), "Text2");
+    Text2->setToolTip(QStringLiteral("エラー行を開くときにファイル名の前に渡す引数 (%l: 行, %c: 桁)"));
     Check1 = Named(new QCheckBox(QStringLiteral("エディター捕獲にタイマーを使う"), this), "Check1");
     Text3 = Named(new QLineEdit(DefaultTime, this), "Text3");
     Text3->setAlignment(Qt::AlignRight);
@@ -53,17 +56,21 @@ Form4::Form4(AppContext &context, QWidget *parent)
     layout->addWidget(Label1, 0, 0, 1, 3);
     layout->addWidget(Text1, 1, 0, 1, 2);
     layout->addWidget(Command1, 1, 2);
-    layout->addWidget(Check1, 2, 0);
+    auto *lineArgument = new QHBoxLayout;
+    lineArgument->addWidget(Label2);
+    lineArgument->addWidget(Text2);
+    layout->addLayout(lineArgument, 2, 0, 1, 3);
+    layout->addWidget(Check1, 3, 0);
     auto *timer = new QHBoxLayout;
     timer->addWidget(Text3);
     timer->addWidget(Label3);
-    layout->addLayout(timer, 2, 1, 1, 2);
+    layout->addLayout(timer, 3, 1, 1, 2);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(Command3);
     buttons->addWidget(Command4);
     buttons->addStretch();
-    layout->addLayout(buttons, 3, 0, 1, 3);
+    layout->addLayout(buttons, 4, 0, 1, 3);
     Text1->setMinimumWidth(3735 / 15);
     Text3->setMaximumWidth(735 / 15 + 20);
 
@@ -79,6 +86,7 @@ Form4::Form4(AppContext &context, QWidget *parent)
 void Form4::Form_Load()
 {
     Text1->setText(ctx.EditorPath);
+    Text2->setText(ctx.EditorLine);
     const QString time =
         ctx.ini.GetIniString(System, QStringLiteral("TIME"), DefaultTime, ctx.SysIniPath);
     // A hand-edited TIME that is no number shows the default length.
@@ -123,6 +131,8 @@ void Form4::Command3_Click()
     ctx.ini.WriteIniString(System, QStringLiteral("TIME"), QString::number(*time), ctx.SysIniPath);
     ctx.ini.WriteIniString(System, QStringLiteral("TIME_OO"), timerOn ? QStringLiteral("1") : QStringLiteral("0"),
                            ctx.SysIniPath);
+    ctx.EditorLine = Text2->text();
+    ctx.ini.WriteIniString(System, QStringLiteral("EDITORLINE"), ctx.EditorLine, ctx.SysIniPath);
     ctx.EditorWaitMs = timerOn ? *time : 0;
     accept();
 }

@@ -8,7 +8,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// The environment settings dialog: the editor command and the capture timer.
+// The environment settings dialog: the editor command, how it is told a line to
+// start at, and the capture timer.
 class Form4 : public QDialog
 {
     Q_OBJECT
@@ -19,6 +20,8 @@ public:
     QLabel *Label1 = nullptr;
     QLineEdit *Text1 = nullptr;
     QPushButton *Command1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLineEdit *Text2 = nullptr; // "行番号の指定": how the editor is told the line to start at
     QCheckBox *Check1 = nullptr;
     QLineEdit *Text3 = nullptr;
     QLabel *Label3 = nullptr;

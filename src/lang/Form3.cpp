@@ -3,12 +3,19 @@
 #include "app/AppContext.h"
 #include "lang/MessageLog.h"
 #include "lang/MessageTopic.h"
+#include "windows/Form1.h"
 #include "windows/WindowPos.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSyntaxHighlighter>
+#include <QTextBlock>
 #include <QTimer>
 
 namespace {
@@ -16,11 +23,106 @@ namespace {
 // About one screen refresh: the text box is only ever repainted this often.
 constexpr int ShowIntervalMs = 16;
 
+const QColor ErrorColour(0xD0, 0x00, 0x00);
+const QColor WarningColour(0xB3, 0x59, 0x00);
+
+// Fixed pitch with a real backslash; the Japanese font draws what it lacks.
 QFont MessageFont()
 {
-    QFont font(QStringLiteral("IPAGothic"), 9);
+    QFont font(QStringLiteral("DejaVu Sans Mono"), 9);
+    font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("IPAGothic")});
     font.setStyleHint(QFont::Monospace);
     return font;
+}
+
+// The text box with a status line under its text, outside the scrolled area.
+class MessageTextBox : public QPlainTextEdit
+{
+public:
+    explicit MessageTextBox(QWidget *parent) : QPlainTextEdit(parent), status(new QLabel(this))
+    {
+        status->setObjectName(QStringLiteral("statusLine"));
+        status->setAutoFillBackground(true);
+        status->setContentsMargins(4, 0, 4, 0);
+        status->hide();
+    }
+
+    void SetStatus(const QString &text)
+    {
+        status->setText(text);
+        status->setToolTip(text);
+        status->setVisible(!text.isEmpty());
+        const int height = text.isEmpty() ? 0 : status->sizeHint().height();
+        if (height != statusHeight_) {
+            // The text keeps showing its end when it did.
+            QScrollBar *bar = verticalScrollBar();
+            const bool atEnd = bar->value() == bar->maximum();
+            statusHeight_ = height;
+            setViewportMargins(0, 0, 0, statusHeight_);
+            if (atEnd)
+                bar->setValue(bar->maximum());
+        }
+        PlaceStatus();
+    }
+
+    QLabel *const status;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QPlainTextEdit::resizeEvent(event);
+        PlaceStatus();
+    }
+
+private:
+    void PlaceStatus()
+    {
+        const QRect text = viewport()->geometry();
+        status->setGeometry(text.left(), text.bottom() + 1, text.width(), statusHeight_);
+    }
+
+    int statusHeight_ = 0;
+};
+
+// Colours the lines the output names as errors and warnings; the text itself
+// stays as printed.
+class ErrorLineColours : public QSyntaxHighlighter
+{
+public:
+    ErrorLineColours(const Form3 &form3, QTextDocument *document)
+        : QSyntaxHighlighter(document), form3_(form3)
+    {
+        error_.setForeground(ErrorColour);
+        warning_.setForeground(WarningColour);
+    }
+
+protected:
+    void highlightBlock(const QString &text) override
+    {
+        const qint64 number = form3_.ShownFirstLine() + currentBlock().blockNumber();
+        const ErrorLocations::Line *line = form3_.messageLog->Locations().At(number);
+        if (!line)
+            return;
+        if (line->location.kind == LocationKind::Error)
+            setFormat(0, text.size(), error_);
+        else if (line->location.kind == LocationKind::Warning)
+            setFormat(0, text.size(), warning_);
+    }
+
+private:
+    const Form3 &form3_;
+    QTextCharFormat error_;
+    QTextCharFormat warning_;
+};
+
+QAction *ErrorAction(QWidget *owner, const char *name, const QString &text, const QKeySequence &key)
+{
+    auto *action = new QAction(text, owner);
+    action->setObjectName(QLatin1String(name));
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::ApplicationShortcut);
+    owner->addAction(action);
+    return action;
 }
 
 } // namespace
@@ -30,12 +132,20 @@ Form3::Form3(AppContext &context, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("メッセージ"));
-    Text1 = new QPlainTextEdit(this);
+    auto *textBox = new MessageTextBox(this);
+    Text1 = textBox;
+    statusLine = textBox->status;
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setReadOnly(true);
+    // The keyboard moves a caret, so that Enter can open the line it is on.
+    Text1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Text1->setUndoRedoEnabled(false);
     Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text1->setFont(MessageFont());
+    Text1->installEventFilter(this);
+    Text1->viewport()->installEventFilter(this);
+    Text1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Text1, &QWidget::customContextMenuRequested, this, &Form3::ShowContextMenu);
     projectFileName = new QLabel(this);
     projectFileName->setObjectName(QStringLiteral("projectFileName"));
     projectFileName->hide();
@@ -43,11 +153,19 @@ Form3::Form3(AppContext &context, QWidget *parent)
     resize(626, 82);
     LoadWindowPos(ctx, this, ctx.SysIniPath, QStringLiteral("WINDOW_MSG"));
 
+    // The actions live on the text box, which is docked into the main window in MDI mode.
+    mnuNextError = ErrorAction(Text1, "mnuNextError", QStringLiteral("次のエラー"), QKeySequence(Qt::Key_F4));
+    mnuPreviousError = ErrorAction(Text1, "mnuPreviousError", QStringLiteral("前のエラー"),
+                                   QKeySequence(Qt::SHIFT | Qt::Key_F4));
+    connect(mnuNextError, &QAction::triggered, this, [this] { GoToError(true); });
+    connect(mnuPreviousError, &QAction::triggered, this, [this] { GoToError(false); });
+
     if (!ctx.messageLog) {
         ctx.messageLog = new MessageLog(ctx, this);
         ownsLog_ = true;
     }
     messageLog = ctx.messageLog;
+    new ErrorLineColours(*this, Text1->document());
     showTimer_ = new QTimer(this);
     showTimer_->setSingleShot(true);
     showTimer_->setInterval(ShowIntervalMs);
@@ -60,12 +178,19 @@ Form3::Form3(AppContext &context, QWidget *parent)
         topic = new MessageTopic(*messageLog, [this] { return projectFileName->text(); }, this);
         topic->Serve();
     }
+    if (auto *form1 = qobject_cast<Form1 *>(parent))
+        SetMainWindow(form1);
 }
 
 Form3::~Form3()
 {
     if (ownsLog_)
         ctx.messageLog = nullptr;
+}
+
+void Form3::SetMainWindow(Form1 *form1)
+{
+    form1_ = form1;
 }
 
 void Form3::ShowNewText()
@@ -75,18 +200,129 @@ void Form3::ShowNewText()
     qsizetype end = text.size();
     if (end > 0 && text.back() == u'\r')
         --end;
-    if (messageLog->Generation() != shownGeneration_) {
+    QScrollBar *bar = Text1->verticalScrollBar();
+    const bool following = bar->value() == bar->maximum();
+    const bool lineSelected = Text1->textCursor().hasSelection();
+    const qint64 cut = messageLog->DroppedCharacters() - shownDropped_;
+    if (messageLog->Generation() != shownGeneration_ || cut < 0 || cut > shownLength_) {
+        // Lines went that were never shown: show the text anew.
+        shownFirstLine_ = messageLog->FirstLine();
         Text1->setPlainText(text.first(end));
     } else {
+        DropShownLines(messageLog->FirstLine() - shownFirstLine_);
+        const qsizetype from = shownLength_ - cut;
         QTextCursor cursor(Text1->document());
         cursor.movePosition(QTextCursor::End);
-        cursor.insertText(text.sliced(shownLength_, end - shownLength_));
+        cursor.insertText(text.sliced(from, end - from));
     }
     shownGeneration_ = messageLog->Generation();
+    shownDropped_ = messageLog->DroppedCharacters();
     shownLength_ = end;
-    Text1->moveCursor(QTextCursor::End);
-    QScrollBar *bar = Text1->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    // The text follows the output while the user looks at its end.
+    if (following) {
+        if (!lineSelected)
+            Text1->moveCursor(QTextCursor::End);
+        bar->setValue(bar->maximum());
+    }
+}
+
+void Form3::ShowPendingText()
+{
+    if (showTimer_->isActive()) {
+        showTimer_->stop();
+        ShowNewText();
+    }
+}
+
+void Form3::DropShownLines(qint64 count)
+{
+    if (count <= 0)
+        return;
+    // The colours look lines up by the new numbering while the lines go.
+    shownFirstLine_ += count;
+    QTextCursor cursor(Text1->document());
+    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, int(count));
+    cursor.removeSelectedText();
+}
+
+void Form3::SelectLine(qint64 number)
+{
+    const QTextBlock block = Text1->document()->findBlockByNumber(int(number - shownFirstLine_));
+    if (!block.isValid())
+        return;
+    QTextCursor cursor(block);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    Text1->setTextCursor(cursor);
+}
+
+void Form3::GoToError(bool forward)
+{
+    ShowPendingText();
+    const ErrorLocations &found = messageLog->Locations();
+    qint64 from = currentLine_;
+    // A line opened before the last run began does not count: start at the run's errors.
+    if (from < found.RunStartLine())
+        from = forward ? found.RunStartLine() - 1 : found.CurrentLine() + 1;
+    const ErrorLocations::Line *line = found.NextError(from, forward);
+    if (!line) {
+        ShowStatus(forward ? QStringLiteral("次のエラーはありません") : QStringLiteral("前のエラーはありません"));
+        return;
+    }
+    OpenLocatedLine(line->number);
+}
+
+bool Form3::OpenLine(int blockNumber)
+{
+    ShowPendingText();
+    return OpenLocatedLine(shownFirstLine_ + blockNumber);
+}
+
+bool Form3::OpenLocatedLine(qint64 number)
+{
+    const ErrorLocations::Line *line = messageLog->Locations().At(number);
+    if (!line)
+        return false;
+    currentLine_ = number;
+    SelectLine(number);
+    const QString path = LocationPath(*line, ctx.ProjectDir);
+    if (!QFileInfo(path).isFile()) {
+        ShowStatus(QStringLiteral("ファイルが見つかりません: %1").arg(path));
+        return true;
+    }
+    ShowStatus(QString());
+    if (form1_)
+        ShowStatus(form1_->OpenEditorAt(path, line->location.line, line->location.column));
+    return true;
+}
+
+void Form3::ShowStatus(const QString &text)
+{
+    static_cast<MessageTextBox *>(Text1)->SetStatus(text);
+}
+
+void Form3::ShowContextMenu(const QPoint &pos)
+{
+    QMenu *menu = Text1->createStandardContextMenu(pos);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addSeparator();
+    menu->addAction(mnuNextError);
+    menu->addAction(mnuPreviousError);
+    menu->popup(Text1->viewport()->mapToGlobal(pos));
+}
+
+bool Form3::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Text1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const QPoint pos = static_cast<QMouseEvent *>(event)->position().toPoint();
+        if (OpenLine(Text1->cursorForPosition(pos).blockNumber()))
+            return true;
+    }
+    if (watched == Text1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && OpenLine(Text1->textCursor().blockNumber()))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Form3::closeEvent(QCloseEvent *event)

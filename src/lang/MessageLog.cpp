@@ -125,18 +125,81 @@ void MessageLog::StopLogging()
                             ctx_.ProjectFile);
 }
 
-void MessageLog::AppendToText(const QString &text)
+void MessageLog::AppendToText(const QString &given)
 {
-    if (text_.size() + text.size() > MaxTextLength) {
-        text_.clear();
-        ++generation_;
-    }
-    // A text too long by itself fills the emptied box as far as it goes.
-    qsizetype room = qMin(text.size(), MaxTextLength);
-    if (room < text.size() && text[room - 1].isHighSurrogate())
+    QString shown = given;
+    shown.replace(QChar(0), QChar(0x2400));
+    // A text too long by itself fills the box as far as it goes.
+    qsizetype room = qMin(shown.size(), MaxTextLength);
+    if (room < shown.size() && shown[room - 1].isHighSurrogate())
         --room;
-    text_ += QStringView(text).first(room);
+    QStringView incoming = QStringView(shown).first(room);
+    if (Kept().size() + incoming.size() > MaxTextLength)
+        MakeRoom(Kept().size() + incoming.size() - MaxTextLength, incoming);
+    text_ += incoming;
+    locations_.Feed(incoming);
     emit TextChanged();
+}
+
+namespace {
+
+// Where the first line that starts at or after pos begins; -1 when none does.
+qsizetype LineStartFrom(QStringView text, qsizetype pos)
+{
+    if (text[pos - 1] == u'\n' || (text[pos - 1] == u'\r' && (pos == text.size() || text[pos] != u'\n')))
+        return pos;
+    const qsizetype end = NextLineEnd(text, pos);
+    if (end == text.size())
+        return -1;
+    return text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? end + 2 : end + 1;
+}
+
+qint64 LineEndsIn(QStringView text)
+{
+    qint64 ends = 0;
+    for (qsizetype i = NextLineEnd(text, 0); i < text.size(); i = NextLineEnd(text, i + 1)) {
+        ++ends;
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+    }
+    return ends;
+}
+
+} // namespace
+
+// The oldest whole lines go until excess characters are free. When no line ends
+// after that point, the whole text goes, the line still being received too.
+void MessageLog::MakeRoom(qsizetype excess, QStringView &incoming)
+{
+    const qsizetype cut = LineStartFrom(Kept(), excess);
+    if (cut < 0) {
+        text_.clear();
+        textStart_ = 0;
+        ++generation_;
+        droppedCharacters_ = 0;
+        firstLine_ = locations_.CurrentLine();
+    } else {
+        firstLine_ += LineEndsIn(Kept().first(cut));
+        droppedCharacters_ += cut;
+        textStart_ += cut;
+        if (textStart_ >= MaxTextLength)
+            Text();
+    }
+    // The LF of a CR LF whose CR went with the old lines belongs to that line end.
+    if (Kept().isEmpty() && locations_.AwaitsLineFeed() && incoming.startsWith(u'\n')) {
+        locations_.Feed(incoming.first(1));
+        incoming = incoming.sliced(1);
+    }
+    locations_.ForgetLinesBefore(firstLine_);
+}
+
+const QString &MessageLog::Text() const
+{
+    if (textStart_ > 0) {
+        text_.remove(0, textStart_);
+        textStart_ = 0;
+    }
+    return text_;
 }
 
 void PutMessage(AppContext &ctx, const QString &text)

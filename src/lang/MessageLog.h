@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lang/ErrorLocations.h"
+
 #include <QObject>
 #include <QString>
 
@@ -19,9 +21,10 @@ struct LogEncoding
 
 // What the message window shows, and the project's log. Every text printed by
 // the language tools (and by the D-Bus topic) goes through PutMessage: it is
-// appended to the log while logging is on and to the window's text, which is
-// emptied whenever it would grow past MaxTextLength characters. The window
-// itself follows the text at screen rate (Form3).
+// appended to the log while logging is on and to the window's text, whose
+// oldest whole lines are dropped whenever it would grow past MaxTextLength
+// characters. Locations named in the text are recognised as it arrives. The
+// window itself follows the text at screen rate (Form3).
 class MessageLog : public QObject
 {
     Q_OBJECT
@@ -36,9 +39,16 @@ public:
     // being read must not write anywhere.
     void ShowInWindow(const QString &text);
 
-    const QString &Text() const { return text_; }
-    // Grows each time the length rule empties the text.
+    // NUL characters show as U+2400: a D-Bus string cannot carry them.
+    const QString &Text() const;
+    // Grows each time the text is replaced rather than appended to or cut at whole lines.
     quint64 Generation() const { return generation_; }
+    // Characters cut from the front of the text since it was last replaced.
+    qint64 DroppedCharacters() const { return droppedCharacters_; }
+    // The number (as the locations count lines) of the text's first line.
+    qint64 FirstLine() const { return firstLine_; }
+    ErrorLocations &Locations() { return locations_; }
+    const ErrorLocations &Locations() const { return locations_; }
 
 signals:
     void TextChanged();
@@ -47,11 +57,19 @@ private:
     bool AppendToLogFile(const QString &text);
     void StopLogging();
     void AppendToText(const QString &text);
+    void MakeRoom(qsizetype excess, QStringView &incoming);
+    QStringView Kept() const { return QStringView(text_).sliced(textStart_); }
 
     AppContext &ctx_;
-    QString text_;
+    // The text is text_ from textStart_ on: dropped lines are cut off when the
+    // text is read, or once they are as long as the text may be.
+    mutable QString text_;
+    mutable qsizetype textStart_ = 0;
     quint64 generation_ = 0;
     LogEncoding logEncoding_;
+    qint64 droppedCharacters_ = 0;
+    qint64 firstLine_ = 0;
+    ErrorLocations locations_;
 };
 
 // Prints through ctx.messageLog; does nothing while there is none.

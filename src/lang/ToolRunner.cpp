@@ -45,6 +45,8 @@ void ToolRunner::RunCaptured(const Command &command, const QString &description)
 {
     Print(description + QStringLiteral("コマンド開始") + LineEnd);
     Print(command.line + LineEnd);
+    if (ctx_.messageLog)
+        ctx_.messageLog->Locations().BeginRun();
     description_ = description;
     stopRequested_ = false;
     run_ = new CapturedRun(this);
@@ -66,8 +68,21 @@ void ToolRunner::CapturedRunEnded(const QString &statusLine)
     Print(LineEnd);
     if (!statusLine.isEmpty())
         Print(statusLine);
-    Print(description_ + QStringLiteral("コマンド完了") + LineEnd);
+    Print(CapturedEndLine());
     emit BusyChanged(false);
+}
+
+// "...コマンド完了", followed by the errors and warnings recognised in the run's output.
+QString ToolRunner::CapturedEndLine() const
+{
+    QString line = description_ + QStringLiteral("コマンド完了");
+    if (ctx_.messageLog) {
+        const ErrorLocations &found = ctx_.messageLog->Locations();
+        if (found.Errors() > 0 || found.Warnings() > 0)
+            line += QStringLiteral(" (エラー %1, 警告 %2)").arg(QString::number(found.Errors()),
+                                                             QString::number(found.Warnings()));
+    }
+    return line + LineEnd;
 }
 
 void ToolRunner::StartProgram(const Command &command, const QString &description)
@@ -95,7 +110,8 @@ void ToolRunner::StopForExit()
     run_->disconnect(this);
     delete run_; // kills the process group
     run_ = nullptr;
-    Print(LineEnd + ExitStatusLine(true, 0, 0) + description_ + QStringLiteral("コマンド完了") + LineEnd);
+    Print(LineEnd + ExitStatusLine(true, 0, 0));
+    Print(CapturedEndLine());
     emit BusyChanged(false);
 }
 

@@ -39,6 +39,7 @@ private:
     void RunCaptured(const Command &command, const QString &description);
     void StartProgram(const Command &command, const QString &description);
     void CapturedRunEnded(const QString &statusLine);
+    QString CapturedEndLine() const;
     void Print(const QString &text);
 
     AppContext &ctx_;

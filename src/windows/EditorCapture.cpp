@@ -4,9 +4,19 @@
 #include "platform/ProcessStart.h"
 #include "windows/EditorWindows.h"
 
-QStringList EditorCommand(const QString &editorPath, const QString &filePath)
+QStringList EditorCommand(const QString &editorPath, const QString &filePath,
+                          const QStringList &beforePath)
 {
-    return CommandWords(editorPath, QString()) << filePath;
+    return CommandWords(editorPath, QString()) << beforePath << filePath;
+}
+
+QStringList EditorLineArguments(const QString &editorLine, int line, int column)
+{
+    QStringList words = SplitCommandLine(editorLine);
+    for (QString &word : words)
+        word.replace(QLatin1String("%l"), QString::number(line))
+            .replace(QLatin1String("%c"), QString::number(qMax(column, 1)));
+    return words;
 }
 
 void EnumEditorWindow(AppContext &ctx, const EditorWindows &windows, quintptr hwnd)

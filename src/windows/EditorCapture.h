@@ -6,9 +6,14 @@
 struct AppContext;
 class EditorWindows;
 
-// The editor's command: the words of editorPath (CommandWords), then the file's path as one
-// argument (blanks in the path never split it).
-QStringList EditorCommand(const QString &editorPath, const QString &filePath);
+// The editor's command: the words of editorPath (CommandWords), then beforePath, then the file's
+// path as one argument (blanks in the path never split it).
+QStringList EditorCommand(const QString &editorPath, const QString &filePath,
+                          const QStringList &beforePath = {});
+
+// The words of editorLine, each one argument, with %l the line and %c the
+// column (1 when the tool named none).
+QStringList EditorLineArguments(const QString &editorLine, int line, int column);
 
 // The capture rule, applied to each of the editor's unowned top-level windows in
 // the order they are listed: a source file ("c") takes the first window, unless

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
 
 struct AppContext;
 class CoolBar;
@@ -48,7 +49,13 @@ public:
     void SetUpTools();
     ToolRunner *toolRunner = nullptr;
     // Editor hosting (src/windows)
-    void Open_Editor(const QString &fn);
+    // lineArgs go before the file's path (see EditorLineArguments).
+    void Open_Editor(const QString &fn, const QStringList &lineArgs = {});
+    // Opens path in the editor at a line, as a double-click in the tree opens a
+    // project file; a file outside the project gets an editor of its own that
+    // is not captured. Returns what the message window's status line should
+    // say, or "" when there is nothing to say.
+    QString OpenEditorAt(const QString &path, int line, int column);
     void Get_hWnd();
     void Open_File();
     // Layout and modes (src/windows)

@@ -9,6 +9,7 @@
 #include "windows/Form9.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 namespace {
 
@@ -60,12 +61,52 @@ void WaitForCaptureTimer(Form1 &form1)
     form9.exec();
 }
 
+// The project entry of the file at path, and its kind ("c" or "o").
+std::pair<uC_FileHead::Entry, QString> ProjectEntryOf(AppContext &ctx, const QString &path)
+{
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    for (const auto &[files, kind] : {std::pair{&ctx.SourceFiles, QStringLiteral("c")},
+                                      std::pair{&ctx.OtherFiles, QStringLiteral("o")}}) {
+        for (int i = 1; i <= files->Count(); ++i) {
+            const uC_FileHead::Entry entry = files->Item(i);
+            if (entry && QFileInfo(entry->FullPath).canonicalFilePath() == wanted)
+                return {entry, kind};
+        }
+    }
+    return {};
+}
+
 } // namespace
 
-void Form1::Open_Editor(const QString &fn)
+QString Form1::OpenEditorAt(const QString &path, int line, int column)
+{
+    if (ctx.OpenBusy)
+        return QStringLiteral("エディターの起動中です。終わってからもう一度開いてください");
+    const QStringList lineArgs = EditorLineArguments(ctx.EditorLine, line, column);
+    const auto [entry, kind] = ProjectEntryOf(ctx, path);
+    if (!entry) {
+        ctx.procInfo = RunProgram(EditorCommand(ctx.EditorPath, path, lineArgs), ctx.ProjectDir);
+        return ctx.procInfo.pid == 0
+                   ? QStringLiteral("エディターを起動できませんでした: %1").arg(ctx.EditorPath)
+                   : QString();
+    }
+    if (IsEditorWindow(entry->hWnd)) {
+        RaiseEditorWindow(entry->hWnd, true);
+        return QStringLiteral("%1 は既にエディターで開いています。%2 行目へは移動できませんでした")
+            .arg(entry->FileName, QString::number(line));
+    }
+    ctx.OpenKind = kind;
+    ctx.OpenKey = entry->Key;
+    ctx.EditorOnly = true;
+    Open_Editor(entry->FullPath, lineArgs);
+    ctx.EditorOnly = false;
+    return {};
+}
+
+void Form1::Open_Editor(const QString &fn, const QStringList &lineArgs)
 {
     ctx.OpenBusy = 1;
-    ctx.procInfo = RunProgram(EditorCommand(ctx.EditorPath, fn), ctx.ProjectDir);
+    ctx.procInfo = RunProgram(EditorCommand(ctx.EditorPath, fn, lineArgs), ctx.ProjectDir);
     if (ctx.procInfo.pid == 0) {
         ctx.messages->Show(MsgIcon::Error, MsgButtons::Ok, QString(),
                            QStringLiteral("エディターを起動できませんでした。\n%1\n"

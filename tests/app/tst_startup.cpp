@@ -97,6 +97,25 @@ private Q_SLOTS:
         QVERIFY(f.boxes.shown.isEmpty());
     }
 
+    void editorLineFromSettings_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("editorLine");
+        QTest::newRow("absent") << QByteArray() << QStringLiteral("+%l");
+        QTest::newRow("stored") << QByteArray("EDITORLINE=--line %l\r\n") << QStringLiteral("--line %l");
+        QTest::newRow("stored empty") << QByteArray("EDITORLINE=\r\n") << QString();
+    }
+
+    void editorLineFromSettings()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, editorLine);
+        Fixture f;
+        f.writeIni("[SYSTEM]\r\nEDITOR=vi\r\n" + settings);
+        QVERIFY(f.startup.Start(f.exeDir.path(), QString()));
+        QCOMPARE(f.ctx.EditorLine, editorLine);
+    }
+
     void windowModeFromSettings_data()
     {
         QTest::addColumn<QByteArray>("mode");

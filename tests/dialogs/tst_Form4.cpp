@@ -24,6 +24,7 @@ private slots:
     void cancelStoresNothing();
     void pickedEditorRunsAfterRestart_data();
     void pickedEditorRunsAfterRestart();
+    void lineArgumentIsStored();
 
 private:
     QString Ini(const QString &key) const
@@ -209,6 +210,23 @@ void TestForm4::pickedEditorRunsAfterRestart()
     const QString file = f->ExePath("a b.c");
     QVERIFY(RunProgram(EditorCommand(restarted.EditorPath, file), f->exeDir.path()).pid > 0);
     QTRY_COMPARE(ReadFileBytes(out), (file + "\n").toUtf8());
+}
+
+void TestForm4::lineArgumentIsStored()
+{
+    f->ctx->EditorPath = QStringLiteral("vi");
+    Form4 dialog(*f->ctx);
+    QCOMPARE(dialog.findChild<QLabel *>("Label2")->text(), QStringLiteral("行番号の指定"));
+    WhenShown<Form4>([](Form4 *d) {
+        QCOMPARE(d->Text2->text(), QStringLiteral("+%l")); // nothing stored yet
+        d->Text2->setText(QStringLiteral("--line %l --column %c"));
+        d->Command3->click();
+    });
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QCOMPARE(Ini(QStringLiteral("EDITORLINE")), QStringLiteral("--line %l --column %c"));
+    QCOMPARE(f->ctx->EditorLine, QStringLiteral("--line %l --column %c"));
+    Form4 again(*f->ctx);
+    QCOMPARE(again.Text2->text(), QStringLiteral("--line %l --column %c"));
 }
 
 QTEST_MAIN(TestForm4)

@@ -33,7 +33,7 @@ void Say(const std::string &s)
 int Usage()
 {
     std::fputs("fake_tool args FILE [WORD...] | print TEXT | stderr TEXT | exit N | bytes HEX\n"
-               "          | big MEGABYTES | forever (prints its pid) | stubborn (ignores SIGTERM) | forkholder SECONDS | stdin | splitutf8\n"
+               "          | big MEGABYTES | compilerlike MEGABYTES | forever (prints its pid) | stubborn (ignores SIGTERM) | forkholder SECONDS | stdin | splitutf8\n"
                "          | leave MODE | hide MODE (a child in a session of its own runs MODE; hide: without environment)\n",
                stderr);
     return 2;
@@ -68,6 +68,27 @@ int WriteBig(long megabytes)
     std::string block;
     while (block.size() < 65536)
         block += "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ+-*/\r\n";
+    block.resize(65536);
+    for (long i = 0; i < megabytes * 16; ++i)
+        WriteAll(1, block.data(), block.size());
+    return 0;
+}
+
+// Writes MEGABYTES MiB of what a compiler prints for a large build: locations
+// with errors, warnings and notes, make's folders, and lines of source.
+int WriteCompilerLike(long megabytes)
+{
+    std::string block;
+    for (int i = 0; block.size() < 65536; ++i) {
+        const std::string n = std::to_string(i);
+        block += "make[1]: Entering directory '/home/user/project/sub" + n + "'\r\n"
+                 "src/module" + n + ".c:" + n + ":5: error: 'x" + n + "' undeclared (first use in this function)\r\n"
+                 "src/module" + n + ".c:" + n + ":12: warning: unused variable 'y' [-Wunused-variable]\r\n"
+                 "src/module" + n + ".c:3:1: note: each undeclared identifier is reported only once\r\n"
+                 "   12 |     int y = x" + n + " + 1;\r\n"
+                 "      |             ^~\r\n"
+                 "make[1]: Leaving directory '/home/user/project/sub" + n + "'\r\n";
+    }
     block.resize(65536);
     for (long i = 0; i < megabytes * 16; ++i)
         WriteAll(1, block.data(), block.size());
@@ -144,6 +165,8 @@ int main(int argc, char **argv)
         return WriteHexBytes(arg);
     if (mode == "big")
         return WriteBig(std::atol(arg));
+    if (mode == "compilerlike")
+        return WriteCompilerLike(std::atol(arg));
     if (mode == "forever") {
         Say("running " + std::to_string(getpid()) + "\r\n");
         for (;;)

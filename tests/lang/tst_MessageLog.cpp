@@ -73,6 +73,7 @@ private slots:
     void lengthRule_data();
     void lengthRule();
     void putMessageWithoutWindowDoesNothing();
+    void droppedLinesTakeTheirLocations();
 };
 
 void tst_MessageLog::logAppendsTextsAsGiven()
@@ -233,12 +234,21 @@ void tst_MessageLog::lengthRule_data()
 
     QTest::newRow("reaches the limit exactly")
         << QString(max - 3, u'a') << "bcd" << QString(max - 3, u'a') + "bcd" << false;
-    QTest::newRow("one past the limit empties first")
+    QTest::newRow("one past the limit, no line end to cut at: all goes")
         << QString(max - 3, u'a') << "bcde" << "bcde" << true;
+    QTest::newRow("the oldest whole lines go")
+        << "first\r\nsecond\r\n" + QString(max - 17, u'x') + "\r\n" << "third\r\n"
+        << "second\r\n" + QString(max - 17, u'x') + "\r\nthird\r\n" << false;
+    QTest::newRow("a cut never splits a CR LF")
+        << "a\r\n" + QString(max - 3, u'y') << "zz" << QString(max - 3, u'y') + "zz" << false;
+    QTest::newRow("bare line feeds and carriage returns end lines too")
+        << "p\rq\n" + QString(max - 4, u'y') << "zz" << "q\n" + QString(max - 4, u'y') + "zz" << false;
+    QTest::newRow("NUL shows as U+2400")
+        << "" << QStringLiteral("a") + QChar(0) + "b" << QStringLiteral("a\u2400b") << false;
     QTest::newRow("a text too long by itself is cut")
         << "old" << QString(max, u'x') + "tail" << QString(max, u'x') << true;
     QTest::newRow("the cut never splits a character")
-        << "" << QString(max - 1, u'x') + emoji << QString(max - 1, u'x') << true;
+        << "" << QString(max - 1, u'x') + emoji << QString(max - 1, u'x') << false;
 }
 
 void tst_MessageLog::lengthRule()
@@ -252,6 +262,7 @@ void tst_MessageLog::lengthRule()
     const quint64 generation = f.log.Generation();
     f.log.PutMessage(text);
     QCOMPARE(f.log.Text(), after);
+    QVERIFY(f.log.Text().size() <= MessageLog::MaxTextLength);
     QCOMPARE(f.log.Generation() != generation, emptied);
     // The log keeps every character.
     QCOMPARE(ReadAll(f.ctx.LogFileName), (before + text).toUtf8());
@@ -265,6 +276,26 @@ void tst_MessageLog::putMessageWithoutWindowDoesNothing()
     f.ctx.messageLog = &f.log;
     PutMessage(f.ctx, QStringLiteral("somewhere"));
     QCOMPARE(f.log.Text(), QStringLiteral("somewhere"));
+}
+
+void tst_MessageLog::droppedLinesTakeTheirLocations()
+{
+    Fixture f;
+    f.ctx.LogEnabled = false;
+    const QString error = QStringLiteral("a.c:%1:1: error: e\r\n");
+    f.log.PutMessage(error.arg(1));
+    f.log.PutMessage(QString(MessageLog::MaxTextLength / 2, u'x') + "\r\n");
+    f.log.PutMessage(error.arg(3));
+    QVERIFY(f.log.Locations().At(0));
+    QCOMPARE(f.log.FirstLine(), qint64(0));
+
+    f.log.PutMessage(QString(MessageLog::MaxTextLength / 2, u'y') + "\r\n");
+    QCOMPARE(f.log.FirstLine(), qint64(2)); // the first error and the x line went
+    QVERIFY(f.log.Text().startsWith(error.arg(3)));
+    QCOMPARE(f.log.DroppedCharacters(), qint64(error.arg(1).size() + MessageLog::MaxTextLength / 2 + 2));
+    QVERIFY(!f.log.Locations().At(0));
+    QCOMPARE(f.log.Locations().At(2)->location.line, 3);
+    QVERIFY(!f.log.Locations().NextError(2, false));
 }
 
 QTEST_GUILESS_MAIN(tst_MessageLog)

@@ -18,7 +18,9 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace {
 
@@ -77,6 +79,8 @@ private slots:
     void executePrintsAndNeverRuns();
     void requestAnswersBothItems();
     void hugeExecuteText();
+    void nulShowsAsControlPicture();
+    void oldestLinesGoAndColoursStayOnTheirLines();
     void itemChangedIsCoalesced();
     void secondInstanceQueuesForTheName();
 };
@@ -86,7 +90,11 @@ void tst_MessageWindow::textBoxFollowsTheLog()
     Fixture f;
     QPlainTextEdit *text1 = f.Text1();
     QVERIFY(text1->isReadOnly());
-    QCOMPARE(QFontInfo(text1->font()).family(), QStringLiteral("IPAGothic"));
+    // A fixed-pitch font whose backslash is a backslash, and Japanese from the fallback.
+    const QFontInfo font(text1->font());
+    QCOMPARE(font.family(), QStringLiteral("DejaVu Sans Mono"));
+    QVERIFY(font.fixedPitch());
+    QVERIFY(text1->font().families().contains(QStringLiteral("IPAGothic")));
 
     f.form.messageLog->PutMessage("ビルドコマンド開始\r\ngcc -c hello.c\r\n");
     f.form.messageLog->PutMessage("line with CR\r");
@@ -188,6 +196,47 @@ void tst_MessageWindow::hugeExecuteText()
     QTRY_COMPARE(f.Text1()->toPlainText(), f.Shown());
     QCOMPARE(QDBusReply<QString>(topic.call("Request", "Text1")).value().size(),
              MessageLog::MaxTextLength);
+}
+
+void tst_MessageWindow::nulShowsAsControlPicture()
+{
+    Fixture f;
+    QString binary = QStringLiteral("before");
+    binary += QChar(0);
+    binary += QString(3 * 1024, u'x') + QChar(0) + QStringLiteral("after\r\n");
+    f.form.messageLog->PutMessage(binary);
+    const QString shown = QString(binary).replace(QChar(0), QChar(0x2400));
+    QCOMPARE(QDBusReply<QString>(Topic().call("Request", "Text1")).value(), shown);
+    QTRY_COMPARE(f.Text1()->toPlainText(), QString(shown).replace("\r\n", "\n"));
+}
+
+void tst_MessageWindow::oldestLinesGoAndColoursStayOnTheirLines()
+{
+    Fixture f;
+    auto colourOf = [&](const QTextBlock &block) {
+        const auto formats = block.layout()->formats();
+        return formats.isEmpty() ? QColor() : formats.first().format.foreground().color();
+    };
+    f.form.messageLog->PutMessage("a.c:1:1: error: the first\r\n");
+    QTRY_COMPARE(colourOf(f.Text1()->document()->firstBlock()), QColor(0xD0, 0x00, 0x00));
+    // Many small pieces: some updates find lines gone that they had shown, some lines never shown.
+    for (int i = 0; i < 3000; ++i) {
+        f.form.messageLog->PutMessage(QString("line %1 of the build\r\n").arg(i));
+        if (i % 7 == 0)
+            f.form.messageLog->PutMessage(QString("b.c:%1:1: warning: w\r\n").arg(i));
+        if (i % 500 == 0)
+            QTest::qWait(20);
+    }
+    QTRY_COMPARE(f.Text1()->toPlainText(), f.Shown());
+    const QString text = f.form.messageLog->Text();
+    QVERIFY(text.size() <= MessageLog::MaxTextLength);
+    QVERIFY(text.size() > MessageLog::MaxTextLength - 100);
+    QVERIFY(!text.contains("a.c:1:1"));
+    QVERIFY(text.startsWith("line ") || text.startsWith("b.c:"));
+    for (QTextBlock block = f.Text1()->document()->firstBlock(); block.isValid(); block = block.next()) {
+        const bool warning = block.text().startsWith("b.c:");
+        QCOMPARE(colourOf(block), warning ? QColor(0xB3, 0x59, 0x00) : QColor());
+    }
 }
 
 void tst_MessageWindow::itemChangedIsCoalesced()

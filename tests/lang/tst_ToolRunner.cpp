@@ -83,6 +83,12 @@ void tst_ToolRunner::capturedCommandPrintsItsLines_data()
     QTest::newRow("no output") << "print \"\"" << "\r\nビルドコマンド完了\r\n";
     QTest::newRow("non-zero exit")
         << "exit 2" << "\r\nコマンドは終了コード 2 で終了しました\r\nビルドコマンド完了\r\n";
+    QTest::newRow("errors and warnings are counted")
+        << "print \"a.c:1:1: error: x\r\na.c:2:1: warning: y\r\nb.c:3:1: error: z\r\n\""
+        << "a.c:1:1: error: x\r\na.c:2:1: warning: y\r\nb.c:3:1: error: z\r\n\r\n"
+           "ビルドコマンド完了 (エラー 2, 警告 1)\r\n";
+    QTest::newRow("the last line counts without its line end")
+        << "print \"a.c:2:1: warning: y\"" << "a.c:2:1: warning: y\r\nビルドコマンド完了 (エラー 0, 警告 1)\r\n";
 }
 
 void tst_ToolRunner::capturedCommandPrintsItsLines()
@@ -90,10 +96,12 @@ void tst_ToolRunner::capturedCommandPrintsItsLines()
     QFETCH(QString, args);
     QFETCH(QString, lines);
     Fixture f;
+    f.log.PutMessage("old.c:1:1: error: an earlier run's error is not counted\r\n");
     const QString command = Quoted(FakeTool) + ' ' + args;
     f.AddCommand("build", command, 0);
     QVERIFY(f.RunToEnd("BUILD", "ビルド"));
-    QCOMPARE(f.log.Text(), "ビルドコマンド開始\r\n" + command + "\r\n" + lines);
+    QVERIFY(f.log.Text().startsWith("old.c"));
+    QCOMPARE(f.log.Text().section("\r\n", 1), "ビルドコマンド開始\r\n" + command + "\r\n" + lines);
 }
 
 void tst_ToolRunner::capturedRunIsLoggedPerMessage()

@@ -14,6 +14,8 @@ private slots:
     void capturedWindow();
     void editorCommandKeepsThePathWhole_data();
     void editorCommandKeepsThePathWhole();
+    void lineArgumentsComeBeforeThePath_data();
+    void lineArgumentsComeBeforeThePath();
 };
 
 void tst_EditorRule::capturedWindow_data()
@@ -81,6 +83,29 @@ void tst_EditorRule::editorCommandKeepsThePathWhole()
     QFETCH(QString, file);
     QFETCH(QStringList, expected);
     QCOMPARE(EditorCommand(editorPath, file), expected);
+}
+
+void tst_EditorRule::lineArgumentsComeBeforeThePath_data()
+{
+    QTest::addColumn<QString>("editorLine");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("default") << AppContext().EditorLine << 3 << QStringList{"xterm", "-e", "vi", "+12", "/p/a b.c"};
+    QTest::newRow("line and column in one word") << "+%l:%c" << 3 << QStringList{"xterm", "-e", "vi", "+12:3", "/p/a b.c"};
+    QTest::newRow("each word one argument") << "--line %l --column %c" << 0
+                                            << QStringList{"xterm", "-e", "vi", "--line", "12", "--column", "1", "/p/a b.c"};
+    QTest::newRow("a quoted word stays one") << "\"-c call cursor(%l, %c)\"" << 7
+                                             << QStringList{"xterm", "-e", "vi", "-c call cursor(12, 7)", "/p/a b.c"};
+    QTest::newRow("empty: no line given") << "" << 3 << QStringList{"xterm", "-e", "vi", "/p/a b.c"};
+}
+
+void tst_EditorRule::lineArgumentsComeBeforeThePath()
+{
+    QFETCH(QString, editorLine);
+    QFETCH(int, column);
+    QFETCH(QStringList, expected);
+    QCOMPARE(EditorCommand("xterm -e vi", "/p/a b.c", EditorLineArguments(editorLine, 12, column)), expected);
 }
 
 QTEST_APPLESS_MAIN(tst_EditorRule)
