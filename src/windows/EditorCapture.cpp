@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "platform/ProcessStart.h"
+#include "util/CommandLine.h"
 #include "windows/EditorWindows.h"
 
 QStringList EditorCommand(const QString &editorPath, const QString &filePath,
