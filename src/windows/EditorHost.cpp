@@ -104,14 +104,16 @@ void EditorHost::TakeIntoPane(quintptr hWnd)
     ShowIcon(hWnd);
     {
         const QScopedValueRollback sizing(sizingSubWindow_, true);
+        // The first time the sub-window fills the pane; later the size stays.
+        // Sized before it shows, so that the editor never sees a passing size:
+        // a terminal would hand it to the program it runs.
+        const bool fill = !takenBefore_.contains(hWnd);
+        sub->resize(fill ? pane_->viewport()->size() : size);
         pane_->addSubWindow(sub);
         sub->show();
         RestackNativeSiblings(pane_);
-        // The first time the sub-window fills the pane; later the size stays.
-        if (takenBefore_.contains(hWnd))
+        if (!fill)
             SizeSubWindowFor(sub, size);
-        else
-            sub->resize(pane_->viewport()->size());
         sub->move(0, 0);
     }
     takenBefore_.insert(hWnd);
