@@ -128,14 +128,20 @@ X11Windows::X11Windows(QObject *parent) : QObject(parent)
     atomWmDeleteWindow_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
     atomNetWmName_ = XInternAtom(display_, "_NET_WM_NAME", False);
     atomUtf8String_ = XInternAtom(display_, "UTF8_STRING", False);
+    atomWmTakeFocus_ = XInternAtom(display_, "WM_TAKE_FOCUS", False);
+    atomNetWmIcon_ = XInternAtom(display_, "_NET_WM_ICON", False);
+    atomNetActiveWindow_ = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+    qApp->installNativeEventFilter(this);
     notifier_ = new QSocketNotifier(ConnectionNumber(display_), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &X11Windows::ProcessEvents);
 }
 
 X11Windows::~X11Windows()
 {
-    if (display_)
-        XCloseDisplay(display_);
+    if (!display_)
+        return;
+    qApp->removeNativeEventFilter(this);
+    XCloseDisplay(display_);
 }
 
 quintptr X11Windows::Root() const
@@ -269,7 +275,49 @@ QList<quintptr> X11Windows::WaitForEditorWindow(const EditorProcess &editor, int
 
 void X11Windows::SelectRootMaps(bool on)
 {
-    XSelectInput(display_, Root(), on ? SubstructureNotifyMask : NoEventMask);
+    rootMapsWanted_ = on;
+    SelectRootEvents();
+}
+
+void X11Windows::ConfirmGeometry(quintptr window)
+{
+    if (!display_ || window == 0)
+        return;
+    ForeignWindowErrors errors(display_);
+    XWindowAttributes attributes;
+    int x = 0, y = 0;
+    Window child = 0;
+    if (XGetWindowAttributes(display_, window, &attributes)
+        && XTranslateCoordinates(display_, window, Root(), 0, 0, &x, &y, &child)) {
+        XEvent event{};
+        event.xconfigure.type = ConfigureNotify;
+        event.xconfigure.event = window;
+        event.xconfigure.window = window;
+        // The window's outer corner, as a window manager reports it.
+        event.xconfigure.x = x - attributes.border_width;
+        event.xconfigure.y = y - attributes.border_width;
+        event.xconfigure.width = attributes.width;
+        event.xconfigure.height = attributes.height;
+        event.xconfigure.border_width = attributes.border_width;
+        event.xconfigure.above = None;
+        event.xconfigure.override_redirect = False;
+        XSendEvent(display_, window, False, StructureNotifyMask, &event);
+    }
+    ScheduleEventProcessing();
+}
+
+void X11Windows::WatchForTransients(bool on)
+{
+    transientsWanted_ = on;
+    SelectRootEvents();
+}
+
+void X11Windows::SelectRootEvents()
+{
+    if (!display_)
+        return;
+    const bool wanted = rootMapsWanted_ || transientsWanted_;
+    XSelectInput(display_, Root(), wanted ? SubstructureNotifyMask : NoEventMask);
     XFlush(display_);
 }
 
@@ -282,6 +330,18 @@ bool X11Windows::IsWindow(quintptr window) const
     const bool exists = XGetWindowAttributes(display_, window, &attributes) != 0;
     ScheduleEventProcessing();
     return exists;
+}
+
+bool X11Windows::IsMapped(quintptr window) const
+{
+    if (!display_ || window == 0)
+        return false;
+    ForeignWindowErrors errors(display_);
+    XWindowAttributes attributes;
+    const bool mapped = XGetWindowAttributes(display_, window, &attributes) != 0
+                        && attributes.map_state != IsUnmapped;
+    ScheduleEventProcessing();
+    return mapped;
 }
 
 QSize X11Windows::WindowSize(quintptr window) const
@@ -319,6 +379,128 @@ QString X11Windows::WindowTitle(quintptr window) const
     }
     ScheduleEventProcessing();
     return title;
+}
+
+QList<QImage> X11Windows::WindowIcons(quintptr window) const
+{
+    QList<QImage> icons;
+    if (!display_ || window == 0)
+        return icons;
+    ForeignWindowErrors errors(display_);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    // Up to 256 x 256 pixels of icons in all.
+    if (XGetWindowProperty(display_, window, atomNetWmIcon_, 0, 65536 + 64, False, XA_CARDINAL,
+                           &type, &format, &items, &after, &data)
+            == Success
+        && type == XA_CARDINAL && format == 32) {
+        // Each icon: width, height, then width x height ARGB pixels, one per long.
+        const auto *values = reinterpret_cast<const unsigned long *>(data);
+        for (unsigned long at = 0; at + 2 <= items;) {
+            const unsigned long width = values[at], height = values[at + 1];
+            if (width == 0 || height == 0 || width > 1024 || height > 1024
+                || width * height > items - at - 2)
+                break;
+            QImage icon(int(width), int(height), QImage::Format_ARGB32);
+            for (unsigned long y = 0; y < height; ++y) {
+                auto *line = reinterpret_cast<QRgb *>(icon.scanLine(int(y)));
+                for (unsigned long x = 0; x < width; ++x)
+                    line[x] = QRgb(values[at + 2 + y * width + x] & 0xffffffffUL);
+            }
+            icons.append(icon);
+            at += 2 + width * height;
+        }
+    }
+    if (data)
+        XFree(data);
+    ScheduleEventProcessing();
+    return icons;
+}
+
+QPoint X11Windows::RootPosition(quintptr window) const
+{
+    if (!display_ || window == 0)
+        return {};
+    ForeignWindowErrors errors(display_);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, Root(), 0, 0, &x, &y, &child);
+    ScheduleEventProcessing();
+    return {x, y};
+}
+
+quintptr X11Windows::TopLevelAncestor(quintptr window) const
+{
+    for (int depth = 0; window != 0 && depth < 32; ++depth) {
+        const quintptr parent = ParentOf(window);
+        if (parent == 0 || parent == Root())
+            return window;
+        window = parent;
+    }
+    return window;
+}
+
+QRect X11Windows::FrameGeometry(quintptr window) const
+{
+    if (!display_ || window == 0)
+        return {};
+    const quintptr frame = TopLevelAncestor(window);
+    ForeignWindowErrors errors(display_);
+    XWindowAttributes attributes;
+    QRect geometry;
+    if (XGetWindowAttributes(display_, frame, &attributes))
+        geometry = QRect(attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
+                         attributes.height + 2 * attributes.border_width);
+    ScheduleEventProcessing();
+    return geometry;
+}
+
+quintptr X11Windows::Topmost(const QList<quintptr> &clients) const
+{
+    if (!display_ || clients.isEmpty())
+        return 0;
+    ForeignWindowErrors errors(display_);
+    Window root = 0, parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    quintptr topmost = 0;
+    XQueryTree(display_, Root(), &root, &parent, &children, &count);
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display_, children[i], &attributes)
+            || attributes.map_state != IsViewable)
+            continue;
+        const quintptr client = clients.contains(children[i]) ? children[i] : ClientWindowOf(children[i], 2);
+        if (clients.contains(client))
+            topmost = client;
+    }
+    if (children)
+        XFree(children);
+    ScheduleEventProcessing();
+    return topmost;
+}
+
+quintptr X11Windows::TransientFor(quintptr window) const
+{
+    if (!display_ || window == 0)
+        return 0;
+    ForeignWindowErrors errors(display_);
+    Window owner = 0;
+    if (!XGetTransientForHint(display_, window, &owner))
+        owner = 0;
+    ScheduleEventProcessing();
+    return owner;
+}
+
+void X11Windows::SetTransientFor(quintptr window, quintptr owner)
+{
+    if (!display_ || window == 0)
+        return;
+    ForeignWindowErrors errors(display_);
+    XSetTransientForHint(display_, window, owner);
+    ScheduleEventProcessing();
 }
 
 quintptr X11Windows::ParentOf(quintptr window) const
@@ -382,13 +564,14 @@ void X11Windows::Map(quintptr window)
     ScheduleEventProcessing();
 }
 
-void X11Windows::RestoreAndRaise(quintptr window, bool moveToTopLeft)
+void X11Windows::RestoreAndRaise(quintptr window, std::optional<QPoint> position)
 {
     if (!display_ || window == 0)
         return;
     ForeignWindowErrors errors(display_);
-    if (moveToTopLeft)
-        XMoveWindow(display_, window, 0, 0);
+    // Under a manager the request is taken for the frame's corner (north-west gravity).
+    if (position)
+        XMoveWindow(display_, window, position->x(), position->y());
     // Mapping an iconified window asks the window manager to restore it.
     XMapRaised(display_, window);
     ScheduleEventProcessing();
@@ -403,29 +586,60 @@ void X11Windows::Raise(quintptr window)
     ScheduleEventProcessing();
 }
 
+void X11Windows::Activate(quintptr window)
+{
+    if (!display_ || window == 0)
+        return;
+    if (TopLevelAncestor(window) == window) {
+        Raise(window);
+    } else {
+        ForeignWindowErrors errors(display_);
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = atomNetActiveWindow_;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2; // asked for by the user, through a pager-like tool
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    }
+    // A manager may refuse the activation, for one while the menu that opened
+    // a dialog still holds the keyboard: the focus is given directly as well.
+    GiveFocus(window);
+}
+
+bool X11Windows::ListsProtocol(quintptr window, unsigned long protocol) const
+{
+    Atom *protocols = nullptr;
+    int count = 0;
+    bool listed = false;
+    if (XGetWMProtocols(display_, window, &protocols, &count)) {
+        listed = std::find(protocols, protocols + count, protocol) != protocols + count;
+        XFree(protocols);
+    }
+    return listed;
+}
+
+void X11Windows::SendProtocolMessage(quintptr window, unsigned long protocol, unsigned long time)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = atomWmProtocols_;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(protocol);
+    event.xclient.data.l[1] = static_cast<long>(time);
+    XSendEvent(display_, window, False, NoEventMask, &event);
+}
+
 bool X11Windows::SendCloseRequest(quintptr window)
 {
     if (!display_ || window == 0)
         return false;
     ForeignWindowErrors errors(display_);
-    Atom *protocols = nullptr;
-    int count = 0;
-    bool supported = false;
-    if (XGetWMProtocols(display_, window, &protocols, &count)) {
-        supported = std::find(protocols, protocols + count, atomWmDeleteWindow_)
-                    != protocols + count;
-        XFree(protocols);
-    }
-    if (supported) {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = atomWmProtocols_;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(atomWmDeleteWindow_);
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display_, window, False, NoEventMask, &event);
-    }
+    const bool supported = ListsProtocol(window, atomWmDeleteWindow_);
+    if (supported)
+        SendProtocolMessage(window, atomWmDeleteWindow_, CurrentTime);
     ScheduleEventProcessing();
     return supported;
 }
@@ -436,6 +650,26 @@ void X11Windows::SetInputFocus(quintptr window)
         return;
     ForeignWindowErrors errors(display_);
     XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+    ScheduleEventProcessing();
+}
+
+void X11Windows::GiveFocus(quintptr window)
+{
+    if (!OnceMapped(window, MapAction::Focus))
+        return;
+    ForeignWindowErrors errors(display_);
+    bool acceptsFocus = true;
+    if (XWMHints *hints = XGetWMHints(display_, window)) {
+        if (hints->flags & InputHint)
+            acceptsFocus = hints->input;
+        XFree(hints);
+    }
+    // The same time for both steps: a later stamp on ours would make the client's
+    // own focus change, stamped with the message's time, count as stale.
+    if (acceptsFocus)
+        XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+    if (ListsProtocol(window, atomWmTakeFocus_))
+        SendProtocolMessage(window, atomWmTakeFocus_, CurrentTime);
     ScheduleEventProcessing();
 }
 
@@ -450,14 +684,14 @@ quintptr X11Windows::FocusedWindow() const
     return focus;
 }
 
-void X11Windows::WatchForDestroy(quintptr window)
+void X11Windows::Watch(quintptr window)
 {
     if (!display_ || window == 0)
         return;
     watched_.insert(window);
     {
         ForeignWindowErrors errors(display_);
-        XSelectInput(display_, window, StructureNotifyMask);
+        XSelectInput(display_, window, StructureNotifyMask | PropertyChangeMask);
     }
     // A window that ended before the selection took effect sends no notice.
     if (!IsWindow(window))
@@ -465,6 +699,15 @@ void X11Windows::WatchForDestroy(quintptr window)
             if (watched_.remove(window))
                 emit windowDestroyed(window);
         });
+    ScheduleEventProcessing();
+}
+
+void X11Windows::WatchFocusOf(quintptr window)
+{
+    if (!display_ || window == 0)
+        return;
+    ForeignWindowErrors errors(display_);
+    XSelectInput(display_, window, FocusChangeMask);
     ScheduleEventProcessing();
 }
 
@@ -512,16 +755,92 @@ void X11Windows::ProcessEvents()
     }
 }
 
+void X11Windows::OnRootChildMapped(quintptr window)
+{
+    if (rootMapsWanted_)
+        emit windowMapped();
+    // Without a manager a client maps itself on the root; under one, it was
+    // seen when the manager took it into its frame.
+    if (transientsWanted_ && WindowPid(window))
+        NoteTransient(window);
+}
+
+void X11Windows::NoteTransient(quintptr window)
+{
+    if (const quintptr owner = TransientFor(window))
+        emit transientAppeared(window, owner);
+}
+
+void X11Windows::ActivateWhenMapped(quintptr window)
+{
+    if (OnceMapped(window, MapAction::Activate))
+        Activate(window);
+}
+
+// A window that is not viewable cannot take the focus: the action waits for its map.
+bool X11Windows::OnceMapped(quintptr window, MapAction action)
+{
+    if (!display_ || window == 0)
+        return false;
+    if (IsMapped(window)) {
+        onMap_.remove(window);
+        return true;
+    }
+    onMap_.insert(window, action);
+    ForeignWindowErrors errors(display_);
+    XSelectInput(display_, window, StructureNotifyMask | (watched_.contains(window) ? PropertyChangeMask : 0));
+    ScheduleEventProcessing();
+    return false;
+}
+
+void X11Windows::OnMapped(quintptr window)
+{
+    const auto it = onMap_.constFind(window);
+    if (it == onMap_.cend())
+        return;
+    const MapAction action = *it;
+    onMap_.erase(it);
+    if (action == MapAction::Activate)
+        Activate(window);
+    else
+        GiveFocus(window);
+}
+
 void X11Windows::HandleEvent(const XEvent &event)
 {
     switch (event.type) {
     case DestroyNotify:
+        onMap_.remove(event.xdestroywindow.window);
         if (watched_.remove(event.xdestroywindow.window))
             emit windowDestroyed(event.xdestroywindow.window);
         break;
     case MapNotify:
         if (event.xmap.event == Root())
-            emit windowMapped();
+            OnRootChildMapped(event.xmap.window);
+        else if (event.xmap.event == event.xmap.window)
+            OnMapped(event.xmap.window);
+        break;
+    case ReparentNotify:
+        if (transientsWanted_ && event.xreparent.event == Root() && event.xreparent.parent != Root())
+            NoteTransient(event.xreparent.window);
+        break;
+    case UnmapNotify:
+        if (event.xunmap.event == event.xunmap.window && watched_.contains(event.xunmap.window))
+            emit windowUnmapped(event.xunmap.window);
+        break;
+    case PropertyNotify:
+        if (!watched_.contains(event.xproperty.window))
+            break;
+        if (event.xproperty.atom == XA_WM_NAME || event.xproperty.atom == atomNetWmName_)
+            emit titleChanged(event.xproperty.window);
+        else if (event.xproperty.atom == atomNetWmIcon_)
+            emit iconChanged(event.xproperty.window);
+        break;
+    case FocusIn:
+        // Not when the focus merely lies in a descendant, nor moves with the pointer.
+        if (event.xfocus.detail != NotifyVirtual && event.xfocus.detail != NotifyNonlinearVirtual
+            && event.xfocus.detail != NotifyPointer && event.xfocus.mode == NotifyNormal)
+            emit focusArrived(event.xfocus.window);
         break;
     case ButtonPress:
         XAllowEvents(display_, ReplayPointer, event.xbutton.time);
@@ -533,19 +852,71 @@ void X11Windows::HandleEvent(const XEvent &event)
     }
 }
 
-namespace QtX11Connection {
-
 namespace {
-xcb_connection_t *Connection()
+xcb_connection_t *QtConnection()
 {
     auto *x11 = QtX11();
     return x11 ? x11->connection() : nullptr;
 }
 } // namespace
 
+// The redirection is made on Qt's connection: Qt's own requests for the windows
+// it embeds then still take effect directly, and only the clients' come to us.
+void X11Windows::RedirectChildRequests(quintptr container)
+{
+    xcb_connection_t *connection = QtConnection();
+    if (!connection || container == 0)
+        return;
+    const auto cookie = xcb_get_window_attributes(connection, xcb_window_t(container));
+    xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(connection, cookie, nullptr);
+    if (!reply)
+        return;
+    const uint32_t mask = reply->your_event_mask | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+    std::free(reply);
+    xcb_change_window_attributes(connection, xcb_window_t(container), XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection);
+}
+
+void X11Windows::ResizeHeldWindow(quintptr window, QSize size)
+{
+    xcb_connection_t *connection = QtConnection();
+    if (!connection || window == 0 || size.isEmpty())
+        return;
+    const uint32_t values[] = {uint32_t(size.width()), uint32_t(size.height())};
+    xcb_configure_window(connection, xcb_window_t(window),
+                         XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    xcb_flush(connection);
+}
+
+bool X11Windows::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    switch (event->response_type & ~0x80) {
+    case XCB_CONFIGURE_REQUEST: {
+        const auto *request = reinterpret_cast<const xcb_configure_request_event_t *>(event);
+        const bool sized = request->value_mask & (XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT);
+        emit configureRequested(request->window,
+                                sized ? QSize(request->width, request->height) : QSize());
+        return true;
+    }
+    case XCB_MAP_REQUEST:
+        if (xcb_connection_t *connection = QtConnection()) {
+            xcb_map_window(connection, reinterpret_cast<const xcb_map_request_event_t *>(event)->window);
+            xcb_flush(connection);
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace QtX11Connection {
+
 void AddToSaveSet(quintptr window)
 {
-    if (xcb_connection_t *connection = Connection()) {
+    if (xcb_connection_t *connection = QtConnection()) {
         xcb_change_save_set(connection, XCB_SET_MODE_INSERT, static_cast<xcb_window_t>(window));
         xcb_flush(connection);
     }
@@ -553,7 +924,7 @@ void AddToSaveSet(quintptr window)
 
 void Sync()
 {
-    if (xcb_connection_t *connection = Connection())
+    if (xcb_connection_t *connection = QtConnection())
         std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
+#include <QHash>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <QSet>
 #include <QSize>
 
 #include <functional>
+#include <optional>
 
 class QSocketNotifier;
 typedef struct _XDisplay Display;
@@ -26,9 +31,12 @@ struct EditorProcess
 
 // Window services Qt lacks, on our own X connection: finding another process's
 // top-level windows, reparenting them to the root, focus, close requests and
-// notice of their end. Calls on foreign windows tolerate windows that are gone.
-// Without an X11 display (another Qt platform) every query finds nothing.
-class X11Windows : public QObject
+// notice of their end, title and icon. For windows held in our containers it
+// also does what a window manager does for its clients: it answers their
+// configure and map requests and tells them where they are on the screen.
+// Calls on foreign windows tolerate windows that are gone. Without an X11
+// display (another Qt platform) every query finds nothing.
+class X11Windows : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT
 public:
@@ -50,8 +58,19 @@ public:
                                         const std::function<bool()> &keepWaiting);
 
     bool IsWindow(quintptr window) const;
+    bool IsMapped(quintptr window) const;
     QSize WindowSize(quintptr window) const;
     QString WindowTitle(quintptr window) const;
+    // The window's icons (_NET_WM_ICON), one image per size; empty when it has none.
+    QList<QImage> WindowIcons(quintptr window) const;
+    QPoint RootPosition(quintptr window) const;
+    // The outer geometry of the window's frame (the window itself without a manager).
+    QRect FrameGeometry(quintptr window) const;
+    // Of the given client windows, the one highest in the stacking order; 0 when none is mapped.
+    quintptr Topmost(const QList<quintptr> &clients) const;
+    // The window's WM_TRANSIENT_FOR, 0 when it has none.
+    quintptr TransientFor(quintptr window) const;
+    void SetTransientFor(quintptr window, quintptr owner);
     // The window's parent, 0 when the window is gone.
     quintptr ParentOf(quintptr window) const;
     quintptr Root() const;
@@ -63,47 +82,99 @@ public:
     // Unmaps the window and reparents it to the root at rootPos; Map shows it again.
     void MoveToRoot(quintptr window, QPoint rootPos);
     void Map(quintptr window);
-    // Restores a top-level window from its minimized state and raises it;
-    // moveToTopLeft also moves it to the screen's top-left corner.
-    void RestoreAndRaise(quintptr window, bool moveToTopLeft = false);
+    // Restores a top-level window from its minimized state and raises it; with
+    // a position it also moves the window (its frame, under a manager) there.
+    void RestoreAndRaise(quintptr window, std::optional<QPoint> position = {});
     void Raise(quintptr window);
+    // Raises a top-level window (through the window manager when one holds
+    // it) and gives it the keyboard.
+    void Activate(quintptr window);
     // Sends WM_DELETE_WINDOW once. False when the window is gone or does not
     // take part in that protocol.
     bool SendCloseRequest(quintptr window);
     void SetInputFocus(quintptr window);
+    // Gives a client the keyboard by its input model (ICCCM): focus set on the
+    // window unless its input hint refuses it, and WM_TAKE_FOCUS sent when it
+    // lists that protocol, so that it hands the focus to its focused widget.
+    // A window not mapped yet gets it once it is.
+    void GiveFocus(quintptr window);
     quintptr FocusedWindow() const;
 
-    // windowDestroyed is emitted when the window ends.
-    void WatchForDestroy(quintptr window);
+    // A held window's size and its position in root coordinates, sent to it as
+    // a window manager's synthetic ConfigureNotify: toolkits place popups by it.
+    void ConfirmGeometry(quintptr window);
+    // Configure and map requests of the container's children come to us
+    // (configureRequested) instead of taking effect by themselves. Map requests
+    // are granted at once.
+    void RedirectChildRequests(quintptr container);
+    // Grants a size request that nobody holds on to.
+    void ResizeHeldWindow(quintptr window, QSize size);
+
+    // windowDestroyed is emitted when the window ends, titleChanged and
+    // iconChanged when it changes them, windowUnmapped when it is unmapped.
+    void Watch(quintptr window);
     void StopWatching(quintptr window);
+    // focusArrived is reported whenever the window itself gets the focus.
+    void WatchFocusOf(quintptr window);
+    // transientAppeared is reported for every transient window that appears on
+    // the screen: when it is mapped, or under a manager when taken into a frame.
+    void WatchForTransients(bool on);
+    // Activates the window once it is mapped.
+    void ActivateWhenMapped(quintptr window);
     // Clicks inside the window (and its descendants) are reported by
     // clickedInside before they reach the window's own clients.
     void InterceptClicks(quintptr window);
 
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
 signals:
     void windowDestroyed(quintptr window);
+    void windowUnmapped(quintptr window);
+    void titleChanged(quintptr window);
+    void iconChanged(quintptr window);
     void clickedInside(quintptr window);
     void windowMapped();
+    void transientAppeared(quintptr window, quintptr owner);
+    void focusArrived(quintptr window);
+    // A held window asks for a size (invalid: it asked only to move or restack).
+    void configureRequested(quintptr window, QSize size);
 
 private:
+    enum class MapAction { Focus, Activate };
+
     void ProcessEvents();
     void HandleEvent(const _XEvent &event);
+    void SelectRootEvents();
+    void OnRootChildMapped(quintptr window);
+    void NoteTransient(quintptr window);
+    bool OnceMapped(quintptr window, MapAction action);
+    void OnMapped(quintptr window);
+    bool ListsProtocol(quintptr window, unsigned long protocol) const;
+    void SendProtocolMessage(quintptr window, unsigned long protocol, unsigned long time);
+    quintptr TopLevelAncestor(quintptr window) const;
     void ScheduleEventProcessing() const;
     quintptr ClientWindowOf(quintptr window, int depth) const;
     bool Qualifies(quintptr client, const EditorProcess &editor) const;
     qint64 WindowPid(quintptr window) const;
     bool HasProperty(quintptr window, unsigned long atom) const;
     void SelectRootMaps(bool on);
+    bool rootMapsWanted_ = false;
+    bool transientsWanted_ = false;
 
     Display *display_ = nullptr;
     QSocketNotifier *notifier_ = nullptr;
     QSet<quintptr> watched_;
+    // Actions waiting for their window to be mapped.
+    QHash<quintptr, MapAction> onMap_;
     unsigned long atomWmState_ = 0;
     unsigned long atomNetWmPid_ = 0;
     unsigned long atomWmProtocols_ = 0;
     unsigned long atomWmDeleteWindow_ = 0;
     unsigned long atomNetWmName_ = 0;
     unsigned long atomUtf8String_ = 0;
+    unsigned long atomWmTakeFocus_ = 0;
+    unsigned long atomNetWmIcon_ = 0;
+    unsigned long atomNetActiveWindow_ = 0;
     mutable bool eventProcessingScheduled_ = false;
 };
 

@@ -34,3 +34,20 @@ void EnumEditorWindow(AppContext &ctx, const EditorWindows &windows, quintptr hw
         entry->hWnd = hwnd;
     }
 }
+
+QString EditorCaption(const QString &title, const QString &fileName)
+{
+    const QString shown = title.trimmed();
+    if (fileName.isEmpty() || shown.contains(fileName))
+        return shown;
+    if (shown.isEmpty())
+        return fileName;
+    return fileName + QStringLiteral(" - ") + shown;
+}
+
+QPoint SdiEditorPosition(QPoint corner, QSize editorFrame, const QRect &mainFrame)
+{
+    if (!QRect(corner, editorFrame).intersects(mainFrame))
+        return corner;
+    return {corner.x(), mainFrame.bottom() + 1};
+}

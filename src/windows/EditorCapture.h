@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -19,3 +21,11 @@ QStringList EditorLineArguments(const QString &editorLine, int line, int column)
 // the order they are listed: a source file ("c") takes the first window, unless
 // its entry already holds a live window; an other file ("o") takes the last.
 void EnumEditorWindow(AppContext &ctx, const EditorWindows &windows, quintptr hwnd);
+
+// The caption of an editor's sub-window or menu item: the editor's own title,
+// with the file's name in front when the title does not name the file.
+QString EditorCaption(const QString &title, const QString &fileName);
+
+// Where a new editor window goes in SDI mode: the screen's corner, unless its
+// frame there would cover the main window's frame; then just below that.
+QPoint SdiEditorPosition(QPoint corner, QSize editorFrame, const QRect &mainFrame);

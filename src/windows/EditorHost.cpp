@@ -1,12 +1,18 @@
 #include "windows/EditorHost.h"
 
+#include "app/AppContext.h"
+#include "platform/FileIcons.h"
 #include "platform/ProcessTree.h"
+#include "windows/EditorCapture.h"
+#include "windows/EditorWindowMenu.h"
 #include "windows/Form1.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScopedValueRollback>
+#include <QTimer>
 #include <QWindow>
 
 #include <utility>
@@ -31,8 +37,14 @@ void RestackNativeSiblings(QWidget *widget)
 
 EditorHost::EditorHost(QMdiArea *pane, QObject *parent) : QObject(parent), pane_(pane)
 {
-    connect(&x11_, &X11Windows::windowDestroyed, this, &EditorHost::Forget);
+    connect(&x11_, &X11Windows::windowDestroyed, this, &EditorHost::OnDestroyed);
+    connect(&x11_, &X11Windows::windowUnmapped, this, &EditorHost::OnUnmapped);
+    connect(&x11_, &X11Windows::titleChanged, this, &EditorHost::ShowTitle);
+    connect(&x11_, &X11Windows::iconChanged, this, &EditorHost::ShowIcon);
     connect(&x11_, &X11Windows::clickedInside, this, &EditorHost::OnClickedInside);
+    connect(&x11_, &X11Windows::configureRequested, this, &EditorHost::OnConfigureRequested);
+    connect(&x11_, &X11Windows::transientAppeared, this, &EditorHost::OnTransientAppeared);
+    connect(&x11_, &X11Windows::focusArrived, this, &EditorHost::OnMainWindowFocused);
     connect(pane, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
         if (const quintptr hWnd = CapturedIn(sub))
             FocusEditor(hWnd);
@@ -51,6 +63,15 @@ EditorHost *EditorHost::Install(Form1 &form1)
     auto *host = new EditorHost(form1.Picture4, &form1);
     form1.editorWindows = host;
     form1.editorHost = host;
+    AppContext &ctx = form1.ctx;
+    host->fileNameOf = [&ctx](quintptr hWnd) {
+        for (const uC_FileHead *files : {&ctx.SourceFiles, &ctx.OtherFiles})
+            for (const auto &slot : *files)
+                if (slot.entry->hWnd == hWnd)
+                    return slot.entry->FileName;
+        return QString();
+    };
+    new EditorWindowMenu(form1, *host);
     return host;
 }
 
@@ -72,29 +93,82 @@ void EditorHost::TakeIntoPane(quintptr hWnd)
         return;
     const QSize size = x11_.WindowSize(hWnd);
     auto *sub = new QMdiSubWindow;
-    sub->setWindowTitle(x11_.WindowTitle(hWnd));
     // A native sub-window keeps overlapping editors stacked as their frames are.
     sub->setAttribute(Qt::WA_NativeWindow);
     QWidget *container = QWidget::createWindowContainer(QWindow::fromWinId(hWnd), sub);
     container->resize(size);
     sub->setWidget(container);
     sub->installEventFilter(this);
-    captured_.insert(hWnd, {sub, 0});
-    pane_->addSubWindow(sub);
-    sub->show();
-    RestackNativeSiblings(pane_);
-    sub->resize(sub->size() - container->size() + size);
-    sub->move(0, 0);
+    captured_.insert(hWnd, {sub, 0, {}});
+    ShowTitle(hWnd);
+    ShowIcon(hWnd);
+    {
+        const QScopedValueRollback sizing(sizingSubWindow_, true);
+        // The first time the sub-window fills the pane; later the size stays.
+        // Sized before it shows, so that the editor never sees a passing size:
+        // a terminal would hand it to the program it runs.
+        const bool fill = !takenBefore_.contains(hWnd);
+        sub->resize(fill ? pane_->viewport()->size() : size);
+        pane_->addSubWindow(sub);
+        sub->show();
+        RestackNativeSiblings(pane_);
+        if (!fill)
+            SizeSubWindowFor(sub, size);
+        sub->move(0, 0);
+    }
+    takenBefore_.insert(hWnd);
 
     QtX11Connection::Sync();
     QtX11Connection::AddToSaveSet(hWnd);
-    x11_.WatchForDestroy(hWnd);
+    x11_.Watch(hWnd);
     const quintptr frame = x11_.ParentOf(hWnd);
     x11_.InterceptClicks(frame);
+    x11_.RedirectChildRequests(frame);
+    x11_.WatchForTransients(true);
+    x11_.WatchFocusOf(pane_->window()->winId());
     captured_[hWnd].frame = frame;
+    // A size the editor set itself before its requests came to us is followed too.
+    const QSize now = x11_.WindowSize(hWnd);
+    if (now != container->size())
+        OnConfigureRequested(hWnd, now);
     if (pane_->activeSubWindow() == sub)
         FocusEditor(hWnd);
+    ScheduleGeometryConfirmation();
     emit windowCaptured(hWnd);
+}
+
+void EditorHost::SizeSubWindowFor(QMdiSubWindow *sub, QSize windowSize)
+{
+    const QScopedValueRollback sizing(sizingSubWindow_, true);
+    sub->resize(sub->size() - sub->widget()->size() + windowSize);
+}
+
+// The largest editor window whose sub-window still fits the pane.
+QSize EditorHost::PaneRoomFor(const QMdiSubWindow *sub) const
+{
+    const QSize frame = sub->size() - sub->widget()->size();
+    return (pane_->viewport()->size() - frame).expandedTo(QSize(1, 1));
+}
+
+// Before the user sizes the sub-window, the editor's own size wins, as far as
+// the pane has room for it. The editor is told its geometry in every case, as
+// a window manager tells a client whose request it changed or refused.
+void EditorHost::OnConfigureRequested(quintptr hWnd, QSize size)
+{
+    const auto it = captured_.constFind(hWnd);
+    if (it == captured_.cend() || !it->sub) {
+        x11_.ResizeHeldWindow(hWnd, size);
+        return;
+    }
+    QMdiSubWindow *sub = it->sub;
+    if (size.isValid() && !sizedByUser_.contains(hWnd) && !sub->isMaximized() && !sub->isMinimized()) {
+        const QSize wanted = size.boundedTo(PaneRoomFor(sub));
+        if (wanted != sub->widget()->size())
+            SizeSubWindowFor(sub, wanted);
+    }
+    QtX11Connection::Sync();
+    x11_.ConfirmGeometry(hWnd);
+    captured_[hWnd].confirmedAt = x11_.RootPosition(hWnd);
 }
 
 void EditorHost::GiveBackToDesktop(quintptr hWnd)
@@ -104,10 +178,10 @@ void EditorHost::GiveBackToDesktop(quintptr hWnd)
         return;
     QMdiSubWindow *sub = it->sub;
     const QPoint rootPos = sub && sub->widget() ? sub->widget()->mapToGlobal(QPoint(0, 0)) : QPoint();
-    x11_.StopWatching(hWnd);
     // Out of our windows first: destroying them would destroy the editor's window
     // with them. Qt unmaps the foreign window as its container goes, so it is
-    // mapped again only after Qt let go of it.
+    // mapped again only after Qt let go of it. The window stays watched: its end
+    // must be known, or a new window given its id would pass for it.
     x11_.MoveToRoot(hWnd, rootPos);
     Forget(hWnd);
     QtX11Connection::Sync();
@@ -123,12 +197,94 @@ void EditorHost::GiveAllBackToDesktop()
 void EditorHost::Forget(quintptr hWnd)
 {
     const Captured captured = captured_.take(hWnd);
+    if (captured_.isEmpty())
+        x11_.WatchForTransients(false);
     if (!captured.sub)
         return;
     captured.sub->removeEventFilter(this);
     if (pane_)
         pane_->removeSubWindow(captured.sub);
     delete captured.sub;
+}
+
+void EditorHost::OnDestroyed(quintptr hWnd)
+{
+    takenBefore_.remove(hWnd);
+    sizedByUser_.remove(hWnd);
+    Forget(hWnd);
+}
+
+// An editor that withdraws its window (hides it on quitting, say) while Qt
+// still shows it has left the pane: its sub-window goes, and the window waits
+// on the desktop, unmapped, for whatever the editor does next.
+void EditorHost::OnUnmapped(quintptr hWnd)
+{
+    const auto it = captured_.constFind(hWnd);
+    if (it == captured_.cend() || !it->sub || !it->sub->widget()->isVisible()
+        || x11_.IsMapped(hWnd))
+        return;
+    x11_.MoveToRoot(hWnd, it->sub->widget()->mapToGlobal(QPoint(0, 0)));
+    Forget(hWnd);
+}
+
+// An editor's dialog is made transient for the main window, so that a window
+// manager keeps it above the main window, and it gets the keyboard.
+void EditorHost::OnTransientAppeared(quintptr dialog, quintptr owner)
+{
+    if (!SubWindowOf(owner) || !pane_)
+        return;
+    x11_.SetTransientFor(dialog, pane_->window()->winId());
+    x11_.ActivateWhenMapped(dialog);
+}
+
+void EditorHost::ShowTitle(quintptr hWnd)
+{
+    if (QMdiSubWindow *sub = SubWindowOf(hWnd))
+        sub->setWindowTitle(Caption(hWnd));
+}
+
+void EditorHost::ShowIcon(quintptr hWnd)
+{
+    QMdiSubWindow *sub = SubWindowOf(hWnd);
+    if (!sub)
+        return;
+    QIcon icon;
+    for (const QImage &image : x11_.WindowIcons(hWnd))
+        icon.addPixmap(QPixmap::fromImage(image));
+    if (icon.isNull() && fileNameOf)
+        icon = FileIcons::Associated(fileNameOf(hWnd));
+    sub->setWindowIcon(icon);
+}
+
+QString EditorHost::Caption(quintptr hWnd) const
+{
+    return EditorCaption(x11_.WindowTitle(hWnd), fileNameOf ? fileNameOf(hWnd) : QString());
+}
+
+quintptr EditorHost::ActiveOf(const QList<quintptr> &windows) const
+{
+    if (pane_) {
+        const quintptr active = CapturedIn(pane_->activeSubWindow());
+        if (active && windows.contains(active))
+            return active;
+    }
+    QList<quintptr> floating;
+    for (const quintptr hWnd : windows)
+        if (!SubWindowOf(hWnd))
+            floating.append(hWnd);
+    return x11_.Topmost(floating);
+}
+
+void EditorHost::CascadeSubWindows()
+{
+    if (pane_)
+        pane_->cascadeSubWindows();
+}
+
+void EditorHost::TileSubWindows()
+{
+    if (pane_)
+        pane_->tileSubWindows();
 }
 
 void EditorHost::RestoreAndRaise(quintptr hWnd)
@@ -154,14 +310,28 @@ void EditorHost::Raise(quintptr hWnd)
     pane_->setActiveSubWindow(sub);
 }
 
+void EditorHost::Activate(quintptr hWnd)
+{
+    RestoreAndRaise(hWnd);
+    if (SubWindowOf(hWnd))
+        FocusEditor(hWnd);
+    else
+        x11_.Activate(hWnd);
+}
+
 void EditorHost::RequestClose(quintptr hWnd)
 {
     x11_.SendCloseRequest(hWnd);
 }
 
-void EditorHost::RestoreAtScreenTopLeft(quintptr hWnd)
+void EditorHost::PlaceOnDesktop(quintptr hWnd)
 {
-    x11_.RestoreAndRaise(hWnd, true);
+    const QPoint corner(0, 0);
+    const QWidget *main = pane_ ? pane_->window() : nullptr;
+    const QPoint at = main && main->isVisible()
+                          ? SdiEditorPosition(corner, x11_.FrameGeometry(hWnd).size(), main->frameGeometry())
+                          : corner;
+    x11_.RestoreAndRaise(hWnd, at);
 }
 
 void EditorHost::NoteStartedEditor(qint64 pid)
@@ -213,8 +383,20 @@ quintptr EditorHost::CapturedIn(const QObject *object) const
 
 void EditorHost::FocusEditor(quintptr hWnd)
 {
-    x11_.SetInputFocus(hWnd);
+    x11_.GiveFocus(hWnd);
     editorHasFocus_ = true;
+}
+
+// The main window itself got the keyboard while an editor had it: from a window
+// manager that focuses the window clicked in (a moment after our own hand-over),
+// or back from an editor's dialog or another program. The editor keeps it; a
+// click on our widgets takes it, as ever, after this.
+void EditorHost::OnMainWindowFocused()
+{
+    if (!editorHasFocus_ || !pane_)
+        return;
+    if (const quintptr hWnd = CapturedIn(pane_->activeSubWindow()))
+        FocusEditor(hWnd);
 }
 
 void EditorHost::OnClickedInside(quintptr frame)
@@ -228,24 +410,75 @@ void EditorHost::OnClickedInside(quintptr frame)
     }
 }
 
+// Toolkits place popups and dialogs by the root position they were last told;
+// moving our windows moves the editors' windows without telling them.
+void EditorHost::ScheduleGeometryConfirmation()
+{
+    if (confirmationScheduled_)
+        return;
+    confirmationScheduled_ = true;
+    QTimer::singleShot(0, this, &EditorHost::ConfirmMovedWindows);
+}
+
+void EditorHost::ConfirmMovedWindows()
+{
+    confirmationScheduled_ = false;
+    if (captured_.isEmpty())
+        return;
+    QtX11Connection::Sync();
+    for (auto it = captured_.begin(); it != captured_.end(); ++it) {
+        const QPoint at = x11_.RootPosition(it.key());
+        if (at == it->confirmedAt)
+            continue;
+        x11_.ConfirmGeometry(it.key());
+        it->confirmedAt = at;
+    }
+}
+
 bool EditorHost::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Close && qobject_cast<QMdiSubWindow *>(watched)) {
+    switch (event->type()) {
+    case QEvent::Close:
         // The editor decides: it may ask about unsaved text first. Its window's
         // end takes the sub-window away.
-        if (const quintptr hWnd = CapturedIn(watched)) {
-            event->ignore();
-            RequestClose(hWnd);
-            return true;
+        if (qobject_cast<QMdiSubWindow *>(watched)) {
+            if (const quintptr hWnd = CapturedIn(watched)) {
+                event->ignore();
+                RequestClose(hWnd);
+                return true;
+            }
         }
-    }
-    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        break;
+    case QEvent::MouseButtonPress:
+        if (!watched->isWidgetType())
+            break;
         if (const quintptr hWnd = CapturedIn(watched)) {
             FocusEditor(hWnd);
         } else if (editorHasFocus_) {
             editorHasFocus_ = false;
             x11_.SetInputFocus(static_cast<QWidget *>(watched)->window()->winId());
         }
+        break;
+    case QEvent::Resize:
+        if (!sizingSubWindow_ && qobject_cast<QMdiSubWindow *>(watched))
+            if (const quintptr hWnd = CapturedIn(watched))
+                sizedByUser_.insert(hWnd);
+        ScheduleGeometryConfirmationFor(watched);
+        break;
+    case QEvent::Move:
+        ScheduleGeometryConfirmationFor(watched);
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+// Moves of the main window, the pane and the sub-windows move the editors.
+void EditorHost::ScheduleGeometryConfirmationFor(const QObject *watched)
+{
+    if (captured_.isEmpty() || !pane_ || !watched->isWidgetType())
+        return;
+    if (watched == pane_ || watched == pane_->window() || CapturedIn(watched))
+        ScheduleGeometryConfirmation();
 }

@@ -6,6 +6,9 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+
+#include <functional>
 
 class Form1;
 class QMdiArea;
@@ -13,10 +16,14 @@ class QMdiSubWindow;
 class QWindow;
 
 // Hosts the editors' X11 windows: in the editor pane as MDI sub-windows (each
-// foreign window in a window container) or on the desktop. Gives captured
-// editors the keyboard when their sub-window is activated or clicked, and our
-// widgets when the user clicks them. A sub-window disappears when its editor
-// destroys the window; closing the sub-window asks the editor to close.
+// foreign window in a window container) or on the desktop. A window taken for
+// the first time fills the pane; until the user sizes its sub-window, the
+// sub-window follows the editor's own size requests. The sub-window shows the
+// editor's title and icon. Gives captured editors the keyboard when their
+// sub-window is activated or clicked, and our widgets when the user clicks
+// them; keeps the editors' dialogs above the main window. A sub-window
+// disappears when its editor destroys or withdraws the window; closing the
+// sub-window asks the editor to close.
 class EditorHost : public QObject, public EditorWindows
 {
     Q_OBJECT
@@ -34,8 +41,21 @@ public:
     void Raise(quintptr hWnd) override;
     void RequestClose(quintptr hWnd) override;
 
-    // A window on the desktop: restored, raised and moved to the screen's top-left.
-    void RestoreAtScreenTopLeft(quintptr hWnd);
+    // A window on the desktop: restored, raised and moved to the screen's
+    // top-left, or just below the main window where it would cover it there.
+    void PlaceOnDesktop(quintptr hWnd);
+    // Raises the window and gives it the keyboard, in the pane or on the desktop.
+    void Activate(quintptr hWnd);
+
+    // The name of the file a window edits, for its caption.
+    std::function<QString(quintptr)> fileNameOf;
+    // The caption of the window: its own title, naming the file.
+    QString Caption(quintptr hWnd) const;
+    // Of the given windows, the active one: in the pane the active sub-window's,
+    // on the desktop the one highest in the stacking order.
+    quintptr ActiveOf(const QList<quintptr> &windows) const;
+    void CascadeSubWindows();
+    void TileSubWindows();
 
     // The editor just started: its windows are looked for from now on.
     void NoteStartedEditor(qint64 pid);
@@ -70,18 +90,36 @@ private:
     struct Captured
     {
         QPointer<QMdiSubWindow> sub;
-        quintptr frame = 0; // our X window the editor window sits in
+        quintptr frame = 0;    // our X window the editor window sits in
+        QPoint confirmedAt;    // root position last told to the editor
     };
 
     void Forget(quintptr hWnd);
+    void OnDestroyed(quintptr hWnd);
     void FocusEditor(quintptr hWnd);
     quintptr CapturedIn(const QObject *object) const;
     void OnClickedInside(quintptr frame);
+    void OnMainWindowFocused();
+    void OnConfigureRequested(quintptr hWnd, QSize size);
+    void OnUnmapped(quintptr hWnd);
+    void OnTransientAppeared(quintptr dialog, quintptr owner);
+    void ShowTitle(quintptr hWnd);
+    void ShowIcon(quintptr hWnd);
+    // Sizes the sub-window so that the editor window gets windowSize.
+    void SizeSubWindowFor(QMdiSubWindow *sub, QSize windowSize);
+    QSize PaneRoomFor(const QMdiSubWindow *sub) const;
+    void ScheduleGeometryConfirmation();
+    void ScheduleGeometryConfirmationFor(const QObject *watched);
+    void ConfirmMovedWindows();
 
     QPointer<QMdiArea> pane_;
     X11Windows x11_;
     EditorProcess editor_;
     QList<quintptr> foundByWait_;
     QHash<quintptr, Captured> captured_;
+    QSet<quintptr> takenBefore_; // windows that have been in the pane
+    QSet<quintptr> sizedByUser_; // windows whose sub-window the user has sized
+    bool sizingSubWindow_ = false;
+    bool confirmationScheduled_ = false;
     bool editorHasFocus_ = false;
 };

@@ -106,6 +106,11 @@ void Form1::CreateMenus()
     mnuCustPrj = AddAction(mnuSettings, "mnuCustPrj", QStringLiteral("プロジェクト設定"));
     mnuCustPrj->setEnabled(false);
 
+    mnuWindow = bar->addMenu(QStringLiteral("ウィンドウ(&W)"));
+    mnuWindow->setObjectName(QStringLiteral("mnuWindow"));
+    mnuWindowCascade = AddAction(mnuWindow, "mnuWindowCascade", QStringLiteral("重ねて表示"));
+    mnuWindowTile = AddAction(mnuWindow, "mnuWindowTile", QStringLiteral("並べて表示"));
+
     mnuHelp = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
     mnuVer = AddAction(mnuHelp, "mnuVer", QStringLiteral("バージョン情報(&A)"));

@@ -135,6 +135,11 @@ public:
     QMenu *mnuSettings = nullptr;
     QAction *mnuCustom = nullptr;
     QAction *mnuCustPrj = nullptr;
+    // Menu "ウィンドウ(&W)": the arrangement of the editor pane, then the open
+    // editors (EditorWindowMenu)
+    QMenu *mnuWindow = nullptr;
+    QAction *mnuWindowCascade = nullptr;
+    QAction *mnuWindowTile = nullptr;
     // Menu "ヘルプ(&H)"
     QMenu *mnuHelp = nullptr;
     QAction *mnuVer = nullptr;

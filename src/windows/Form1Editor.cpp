@@ -33,7 +33,7 @@ void PlaceEditorWindow(Form1 &form1, const uC_FileHead::Entry &entry)
         windows->TakeIntoPane(entry->hWnd);
         windows->RestoreAndRaise(entry->hWnd);
     } else if (form1.editorHost) {
-        form1.editorHost->RestoreAtScreenTopLeft(entry->hWnd);
+        form1.editorHost->PlaceOnDesktop(entry->hWnd);
     }
 }
 

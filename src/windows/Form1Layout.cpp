@@ -272,6 +272,12 @@ void Form1::WndModeChg(int Mode)
             else
                 editorWindows->GiveBackToDesktop(entry->hWnd);
         }
+        // Other files' windows stay where they are, except in the pane that SDI
+        // hides: there they could no longer be seen.
+        if (ctx.WndMode == 2)
+            for (const auto &slot : ctx.OtherFiles)
+                if (slot.entry->hWnd != 0)
+                    editorWindows->GiveBackToDesktop(slot.entry->hWnd);
     }
     if (ctx.WndMode == 2)
         activateWindow();

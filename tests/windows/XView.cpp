@@ -1,6 +1,9 @@
 #include "XView.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
+
 #ifdef QUANDELORY_HAVE_XTEST
 #include <X11/extensions/XTest.h>
 #endif
@@ -73,6 +76,24 @@ void XView::PressKeyOnFocus(const char *keysym) const
     XFlush(display_);
 }
 
+QList<QRect> XView::PopupRects() const
+{
+    QList<QRect> rects;
+    Window root = 0, parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable
+            && a.override_redirect && a.width > 20 && a.height > 20)
+            rects.append(QRect(a.x, a.y, a.width, a.height));
+    }
+    if (children)
+        XFree(children);
+    return rects;
+}
+
 #ifdef QUANDELORY_HAVE_XTEST
 
 bool XView::CanFakeInput() const
@@ -87,24 +108,47 @@ void XView::MovePointer(QPoint rootPos) const
     XSync(display_, False);
 }
 
-void XView::PressButton() const
+void XView::PressButton(unsigned int button) const
 {
-    XTestFakeButtonEvent(display_, Button1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, button, True, CurrentTime);
     XSync(display_, False);
 }
 
-void XView::ReleaseButton() const
+void XView::ReleaseButton(unsigned int button) const
 {
-    XTestFakeButtonEvent(display_, Button1, False, CurrentTime);
+    XTestFakeButtonEvent(display_, button, False, CurrentTime);
     XSync(display_, False);
 }
 
-void XView::TypeKey(const char *keysym) const
+void XView::TypeKey(const char *keysym, bool withControl) const
 {
+    const KeyCode control = XKeysymToKeycode(display_, XK_Control_L);
     const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysym));
+    if (withControl)
+        XTestFakeKeyEvent(display_, control, True, CurrentTime);
     XTestFakeKeyEvent(display_, code, True, CurrentTime);
     XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    if (withControl)
+        XTestFakeKeyEvent(display_, control, False, CurrentTime);
     XSync(display_, False);
+}
+
+void XView::TypeText(const QString &text) const
+{
+    const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+    for (const QChar c : text) {
+        const KeySym sym = c == u'\n' ? XK_Return : KeySym(c.unicode());
+        const KeyCode code = XKeysymToKeycode(display_, sym);
+        // Upper case and most punctuation sit on the shifted level of their key.
+        const bool shifted = XkbKeycodeToKeysym(display_, code, 0, 0) != sym;
+        if (shifted)
+            XTestFakeKeyEvent(display_, shift, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        if (shifted)
+            XTestFakeKeyEvent(display_, shift, False, CurrentTime);
+        XSync(display_, False);
+    }
 }
 
 #else
@@ -114,15 +158,16 @@ bool XView::CanFakeInput() const
     return false;
 }
 void XView::MovePointer(QPoint) const {}
-void XView::PressButton() const {}
-void XView::ReleaseButton() const {}
-void XView::TypeKey(const char *) const {}
+void XView::PressButton(unsigned int) const {}
+void XView::ReleaseButton(unsigned int) const {}
+void XView::TypeKey(const char *, bool) const {}
+void XView::TypeText(const QString &) const {}
 
 #endif
 
-void XView::Click(QPoint rootPos) const
+void XView::Click(QPoint rootPos, unsigned int button) const
 {
     MovePointer(rootPos);
-    PressButton();
-    ReleaseButton();
+    PressButton(button);
+    ReleaseButton(button);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QtGlobal>
 
 typedef struct _XDisplay Display;
@@ -23,16 +25,21 @@ public:
     void DestroyWindow(quintptr window) const;
     // Sends a key press to whichever window has the keyboard focus.
     void PressKeyOnFocus(const char *keysym) const;
+    // Viewable override-redirect children of the root (popups, menus, tooltips).
+    QList<QRect> PopupRects() const;
 
     // Input through the X server's own input path (XTEST), as a user's hands
     // give it: grabs, focus and the window under the pointer all take part.
     // False when the test was built without XTEST or the server lacks it.
     bool CanFakeInput() const;
     void MovePointer(QPoint rootPos) const;
-    void PressButton() const;
-    void ReleaseButton() const;
-    void Click(QPoint rootPos) const;
-    void TypeKey(const char *keysym) const;
+    void PressButton(unsigned int button = 1) const;
+    void ReleaseButton(unsigned int button = 1) const;
+    void Click(QPoint rootPos, unsigned int button = 1) const;
+    // A key, with Control held when withControl is set.
+    void TypeKey(const char *keysym, bool withControl = false) const;
+    // Printable ASCII text and line ends, key by key.
+    void TypeText(const QString &text) const;
 
 private:
     Display *display_;

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
 #include <QStandardPaths>
@@ -136,7 +137,21 @@ private slots:
     void reopensAfterTheEditorClosedItsWindow();
     void modeSwitchMovesWindowsWithoutLosingThem_data();
     void modeSwitchMovesWindowsWithoutLosingThem();
+    void sdiPlacesTheWindowAtTheScreenTopLeft_data();
     void sdiPlacesTheWindowAtTheScreenTopLeft();
+    void sdiLeavesNoEditorInTheHiddenPane();
+    void windowFollowsTheEditorsOwnSizeUntilTheUserSizesIt_data();
+    void windowFollowsTheEditorsOwnSizeUntilTheUserSizesIt();
+    void popupsOpenAtThePointer_data();
+    void popupsOpenAtThePointer();
+    void takeFocusEditorFocusesItsOwnWidget();
+    void dialogsComeAboveTheMainWindowWithTheKeyboard_data();
+    void dialogsComeAboveTheMainWindowWithTheKeyboard();
+    void editorThatWithdrawsItsWindowLeavesThePane();
+    void subWindowShowsTheEditorsTitleAndIcon();
+    void windowMenuListsTheOpenEditors();
+    void toolkitEditorWorksInThePane_data();
+    void toolkitEditorWorksInThePane();
     void failedStartEndsTheOpenCleanly();
     void exitGivesWindowsBackBeforeAskingThemToClose();
     void capturesXtermRunningVi();
@@ -230,6 +245,7 @@ clsFileHead *tst_EditorCapture::AddEntry(const QString &kind, const QString &nam
     entry->FileName = name;
     entry->FullPath = file.fileName();
     entry->Key = QStringLiteral("_") + kind + name;
+    (kind == QLatin1String("c") ? ctx_->SourceCount : ctx_->OtherCount)++;
     return entry.get();
 }
 
@@ -292,8 +308,9 @@ void tst_EditorCapture::captureRule()
 
     QMdiSubWindow *sub = host_->SubWindowOf(entry->hWnd);
     QVERIFY(sub);
-    QCOMPARE(sub->pos(), QPoint(0, 0));
-    QCOMPARE(sub->widget()->size(), QSize(320, 200));
+    // Taken the first time, the window is sized so that its sub-window fills the pane.
+    QCOMPARE(sub->geometry(), QRect(QPoint(0, 0), form1_->Picture4->viewport()->size()));
+    QTRY_COMPARE(host_->X11().WindowSize(entry->hWnd), sub->widget()->size());
     QCOMPARE(form1_->Picture4->activeSubWindow(), sub);
     QVERIFY(host_->X11().ParentOf(entry->hWnd) != host_->X11().Root());
     QTRY_VERIFY(x_.IsMapped(entry->hWnd));
@@ -387,22 +404,24 @@ void tst_EditorCapture::dragInTheEditorLeavesThePanesAlone()
     QFETCH(QString, options);
     if (!x_.CanFakeInput())
         QSKIP("no XTEST (scripts/setup installs libxtst-dev)");
-    // An editor larger than the pane: its window reaches the pane's edges, where
-    // the splitters lie just outside.
+    // The editor fills the pane: its window reaches almost to the pane's edges,
+    // where the splitters lie just outside.
     const QSize pane = form1_->Picture4->size();
     clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
-    Open(entry, QStringLiteral("c"), options + QStringLiteral(" --size %1x%2").arg(pane.width()).arg(pane.height()));
+    Open(entry, QStringLiteral("c"), options);
     QVERIFY(host_->SubWindowOf(entry->hWnd));
     QTRY_VERIFY(x_.IsMapped(entry->hWnd));
+    QTRY_COMPARE(host_->X11().WindowSize(entry->hWnd), host_->SubWindowOf(entry->hWnd)->widget()->size());
+    const QSize editor = host_->X11().WindowSize(entry->hWnd);
     const int filePaneWidth = form1_->FilePaneWidth();
     const int messagePaneHeight = form1_->MessagePaneHeight();
     const QRect editorPane = form1_->Picture4->geometry();
 
-    // Press in the editor at the pane's bottom-right corner, drag out over both
+    // Press in the editor at its bottom-right corner, drag out over both
     // splitters and release; then hover across the vertical splitter's gap.
-    const QPoint corner = form1_->Picture4->mapToGlobal(QPoint(pane.width() - 4, pane.height() - 4));
+    const QPoint corner = x_.RootPosition(entry->hWnd) + QPoint(editor.width() - 4, editor.height() - 4);
     const QPoint gap = form1_->Client->mapToGlobal(QPoint(editorPane.right() + 1, editorPane.center().y()));
-    QVERIFY(QRect(x_.RootPosition(entry->hWnd), pane).contains(corner));
+    QVERIFY(QRect(form1_->Picture4->mapToGlobal(QPoint(0, 0)), pane).contains(corner));
     InputWatch ours;
     x_.MovePointer(corner);
     x_.PressButton();
@@ -498,6 +517,7 @@ void tst_EditorCapture::modeSwitchMovesWindowsWithoutLosingThem()
     Open(entry, QStringLiteral("c"), QString());
     const quintptr window = entry->hWnd;
     QVERIFY(host_->SubWindowOf(window));
+    const QSize size = host_->SubWindowOf(window)->widget()->size();
 
     host_->GiveBackToDesktop(window);
     QVERIFY(!host_->SubWindowOf(window));
@@ -508,24 +528,312 @@ void tst_EditorCapture::modeSwitchMovesWindowsWithoutLosingThem()
         QCOMPARE(host_->X11().ParentOf(window), host_->X11().Root());
     QCOMPARE(ReportOf().Windows(QStringLiteral("close")).size(), 0);
 
+    // Taken again, it keeps the size it had.
     host_->TakeIntoPane(window);
     QMdiSubWindow *sub = host_->SubWindowOf(window);
     QVERIFY(sub);
-    QCOMPARE(sub->widget()->size(), QSize(320, 200));
+    QCOMPARE(sub->widget()->size(), size);
     QTRY_VERIFY(x_.IsMapped(window));
     QTRY_COMPARE(x_.RootPosition(window), sub->widget()->mapToGlobal(QPoint(0, 0)));
 }
 
+void tst_EditorCapture::sdiPlacesTheWindowAtTheScreenTopLeft_data()
+{
+    QTest::addColumn<QPoint>("mainAt");
+    QTest::addColumn<bool>("below");
+    QTest::newRow("main window elsewhere") << QPoint(500, 400) << false;
+    QTest::newRow("main window at the top") << QPoint(0, 0) << true;
+}
+
 void tst_EditorCapture::sdiPlacesTheWindowAtTheScreenTopLeft()
 {
+    QFETCH(QPoint, mainAt);
+    QFETCH(bool, below);
+    form1_->move(mainAt);
+    QTRY_COMPARE(form1_->frameGeometry().topLeft(), mainAt);
     ctx_->WndMode = 2;
     clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
     Open(entry, QStringLiteral("c"), QString());
     QVERIFY(entry->hWnd);
     QVERIFY(!host_->SubWindowOf(entry->hWnd));
     QCOMPARE(host_->X11().ParentOf(entry->hWnd), host_->X11().Root());
-    QTRY_COMPARE(x_.RootPosition(entry->hWnd), QPoint(0, 0));
+    // Where the corner would cover the main window, the editor goes just below it.
+    const QPoint expected(0, below ? form1_->frameGeometry().bottom() + 1 : 0);
+    QTRY_COMPARE(x_.RootPosition(entry->hWnd), expected);
     QVERIFY(x_.IsMapped(entry->hWnd));
+}
+
+// An other file's window taken into the pane in MDI mode would stay there,
+// hidden, in SDI mode: it goes to the desktop instead.
+void tst_EditorCapture::sdiLeavesNoEditorInTheHiddenPane()
+{
+    clsFileHead *other = AddEntry(QStringLiteral("o"), QStringLiteral("notes.txt"));
+    Open(other, QStringLiteral("o"), QString(), true);
+    QVERIFY(host_->SubWindowOf(other->hWnd));
+
+    form1_->WndModeChg(2);
+    QVERIFY(!host_->SubWindowOf(other->hWnd));
+    QCOMPARE(host_->X11().ParentOf(other->hWnd), host_->X11().Root());
+    QTRY_VERIFY(x_.IsMapped(other->hWnd));
+}
+
+void tst_EditorCapture::windowFollowsTheEditorsOwnSizeUntilTheUserSizesIt_data()
+{
+    WithAndWithoutWindowManager();
+}
+
+void tst_EditorCapture::windowFollowsTheEditorsOwnSizeUntilTheUserSizesIt()
+{
+    clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
+    // After mapping, and again once taken in, the editor asks for 300 x 180, as
+    // GTK and Qt programs lay themselves out; on "r" it asks for more than the
+    // pane has.
+    Open(entry, QStringLiteral("c"), QStringLiteral("--resize-after-map 300x180 --resize-on-key 3000x2000"));
+    const quintptr window = entry->hWnd;
+    QMdiSubWindow *sub = host_->SubWindowOf(window);
+    QVERIFY(sub);
+    const QSize frame = sub->size() - sub->widget()->size();
+    QTRY_COMPARE(sub->widget()->size(), QSize(300, 180));
+    QCOMPARE(sub->size(), QSize(300, 180) + frame);
+    QTRY_COMPARE(host_->X11().WindowSize(window), QSize(300, 180));
+    // Told where it is on the screen, as a window manager tells its clients.
+    const QPoint at = x_.RootPosition(window);
+    QTRY_VERIFY(ReportOf().Count(QStringLiteral("configure 300 180 %1 %2 synthetic").arg(at.x()).arg(at.y())) > 0);
+
+    // More than the pane has: the sub-window fills the pane and no more.
+    QTRY_COMPARE(host_->X11().FocusedWindow(), window);
+    x_.PressKeyOnFocus("r");
+    QTRY_COMPARE(sub->size(), form1_->Picture4->viewport()->size());
+    QTRY_COMPARE(host_->X11().WindowSize(window), sub->widget()->size());
+
+    // Once the user has sized the sub-window, the editor's requests are refused
+    // and it is told the size it keeps.
+    sub->resize(400, 300);
+    const QSize kept = sub->widget()->size();
+    QTRY_COMPARE(host_->X11().WindowSize(window), kept);
+    const QString refusal = QStringLiteral("configure %1 %2 ").arg(kept.width()).arg(kept.height());
+    const auto refusals = [&] {
+        int count = 0;
+        for (const QString &line : ReportOf().lines)
+            count += line.startsWith(refusal) && line.endsWith(QLatin1String("synthetic"));
+        return count;
+    };
+    const int before = refusals();
+    x_.PressKeyOnFocus("r");
+    QTRY_VERIFY(refusals() > before);
+    QCOMPARE(sub->widget()->size(), kept);
+    QCOMPARE(host_->X11().WindowSize(window), kept);
+}
+
+void tst_EditorCapture::popupsOpenAtThePointer_data()
+{
+    WithAndWithoutWindowManager();
+}
+
+// Toolkits place a popup by the window's root position as they were last told
+// it; moving the sub-window or the main window must tell them again.
+void tst_EditorCapture::popupsOpenAtThePointer()
+{
+    if (!x_.CanFakeInput())
+        QSKIP("no XTEST (scripts/setup installs libxtst-dev)");
+    clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
+    Open(entry, QStringLiteral("c"), QString());
+    const quintptr window = entry->hWnd;
+    QMdiSubWindow *sub = host_->SubWindowOf(window);
+    QVERIFY(sub);
+    sub->resize(400, 300);
+    sub->move(40, 30);
+    form1_->move(form1_->pos() + QPoint(50, 40));
+    QTRY_COMPARE(x_.RootPosition(window), sub->widget()->mapToGlobal(QPoint(0, 0)));
+    const QPoint at = x_.RootPosition(window);
+    const QString told = QStringLiteral(" %1 %2 synthetic").arg(at.x()).arg(at.y());
+    QTRY_VERIFY(ReportOf().lines.last().endsWith(told));
+
+    const QPoint click = x_.RootPosition(window) + QPoint(60, 50);
+    x_.Click(click, 3);
+    QTRY_VERIFY2(ReportOf().Count(QStringLiteral("popup %1 %2").arg(click.x()).arg(click.y())) == 1,
+                 qPrintable(ReportOf().lines.join(u'|')));
+}
+
+void tst_EditorCapture::takeFocusEditorFocusesItsOwnWidget()
+{
+    // No input hint, WM_TAKE_FOCUS listed: only the message hands it the keyboard.
+    clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
+    Open(entry, QStringLiteral("c"), QStringLiteral("--globally-active"));
+    QVERIFY(host_->SubWindowOf(entry->hWnd));
+    QTRY_VERIFY(!ReportOf().Windows(QStringLiteral("take_focus")).isEmpty());
+    const quintptr widget = ReportOf().Windows(QStringLiteral("take_focus")).last();
+    QTRY_COMPARE(host_->X11().FocusedWindow(), widget);
+    x_.PressKeyOnFocus("k");
+    QTRY_COMPARE(ReportOf().Count(QStringLiteral("key k")), 1);
+}
+
+void tst_EditorCapture::dialogsComeAboveTheMainWindowWithTheKeyboard_data()
+{
+    WithAndWithoutWindowManager();
+}
+
+void tst_EditorCapture::dialogsComeAboveTheMainWindowWithTheKeyboard()
+{
+    clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
+    Open(entry, QStringLiteral("c"), QStringLiteral("--dialog-on-key"));
+    QVERIFY(host_->SubWindowOf(entry->hWnd));
+    QTRY_COMPARE(host_->X11().FocusedWindow(), entry->hWnd);
+    x_.PressKeyOnFocus("d");
+    QTRY_COMPARE(ReportOf().Windows(QStringLiteral("transient")).size(), 1);
+    const quintptr dialog = ReportOf().Windows(QStringLiteral("transient")).first();
+    QTRY_COMPARE(host_->X11().TransientFor(dialog), quintptr(form1_->winId()));
+    QTRY_COMPARE(host_->X11().FocusedWindow(), dialog);
+    x_.PressKeyOnFocus("x");
+    QTRY_COMPARE(ReportOf().Count(QStringLiteral("key x")), 1);
+}
+
+void tst_EditorCapture::editorThatWithdrawsItsWindowLeavesThePane()
+{
+    clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
+    Open(entry, QStringLiteral("c"), QStringLiteral("--withdraw-on-key"));
+    QVERIFY(host_->SubWindowOf(entry->hWnd));
+    QTRY_COMPARE(host_->X11().FocusedWindow(), entry->hWnd);
+    x_.PressKeyOnFocus("q");
+    QTRY_VERIFY(!host_->SubWindowOf(entry->hWnd));
+    QVERIFY(form1_->Picture4->subWindowList().isEmpty());
+}
+
+void tst_EditorCapture::subWindowShowsTheEditorsTitleAndIcon()
+{
+    clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
+    Open(entry, QStringLiteral("c"), QStringLiteral("--title-on-key"));
+    QMdiSubWindow *sub = host_->SubWindowOf(entry->hWnd);
+    QVERIFY(sub);
+    // The editor's title does not name the file: the caption does.
+    QCOMPARE(sub->windowTitle(), QStringLiteral("a.c - test editor 1"));
+    QCOMPARE(sub->windowIcon().pixmap(16, 16).toImage().pixel(8, 8), qRgb(255, 0, 0));
+
+    QTRY_COMPARE(host_->X11().FocusedWindow(), entry->hWnd);
+    x_.PressKeyOnFocus("t");
+    QTRY_COMPARE(sub->windowTitle(), entry->FullPath + QStringLiteral(" - edited"));
+}
+
+void tst_EditorCapture::windowMenuListsTheOpenEditors()
+{
+    clsFileHead *a = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
+    Open(a, QStringLiteral("c"), QString());
+    clsFileHead *b = AddEntry(QStringLiteral("c"), QStringLiteral("b.c"));
+    Open(b, QStringLiteral("c"), QString());
+    QMenu *menu = form1_->mnuWindow;
+    const auto editorItems = [menu] {
+        QStringList items;
+        for (QAction *action : menu->actions())
+            if (action->objectName().startsWith(QLatin1String("mnuWindowEditor")))
+                items << (action->isChecked() ? QStringLiteral("* ") : QStringLiteral("  ")) + action->text();
+        return items;
+    };
+
+    emit menu->aboutToShow();
+    QCOMPARE(editorItems(), QStringList({QStringLiteral("  &1 a.c - test editor 1"),
+                                         QStringLiteral("* &2 b.c - test editor 1")}));
+    QVERIFY(form1_->mnuWindowCascade->isEnabled());
+    QVERIFY(form1_->mnuWindowTile->isEnabled());
+    menu->findChild<QAction *>(QStringLiteral("mnuWindowEditor1"))->trigger();
+    QCOMPARE(form1_->Picture4->activeSubWindow(), host_->SubWindowOf(a->hWnd));
+    QTRY_COMPARE(host_->X11().FocusedWindow(), a->hWnd);
+    form1_->mnuWindowTile->trigger();
+    const QRect pane(QPoint(0, 0), form1_->Picture4->viewport()->size());
+    QVERIFY(!host_->SubWindowOf(a->hWnd)->geometry().intersects(host_->SubWindowOf(b->hWnd)->geometry()));
+    QVERIFY(pane.contains(host_->SubWindowOf(b->hWnd)->geometry()));
+
+    // SDI: the editors on the desktop; the pane's arrangement has nothing to act on.
+    form1_->WndModeChg(2);
+    emit menu->aboutToShow();
+    QCOMPARE(editorItems().size(), 2);
+    QVERIFY(!form1_->mnuWindowCascade->isEnabled());
+    QVERIFY(!form1_->mnuWindowTile->isEnabled());
+}
+
+void tst_EditorCapture::toolkitEditorWorksInThePane_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("command");
+    // %1: a folder of the test's own for the editor's settings.
+    QTest::newRow("geany, window manager") << QStringLiteral("geany") << QStringLiteral("geany -i -c \"%1\"");
+    QTest::newRow("mousepad, window manager") << QStringLiteral("mousepad") << QStringLiteral("mousepad");
+}
+
+// Smoke test of a real GTK editor, as a user works with it.
+void tst_EditorCapture::toolkitEditorWorksInThePane()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, command);
+    // Real editors do not yet pass every run (see the test's notes in the
+    // issue): opt in until they do.
+    if (qEnvironmentVariableIsEmpty("QUANDELORY_TOOLKIT_SMOKE"))
+        QSKIP("set QUANDELORY_TOOLKIT_SMOKE=1 to run the smoke tests with real GTK editors");
+    if (QStandardPaths::findExecutable(program).isEmpty())
+        QSKIP("the editor is not installed (scripts/setup installs it)");
+    if (!x_.CanFakeInput())
+        QSKIP("no XTEST (scripts/setup installs libxtst-dev)");
+    // The test's own session bus has no accessibility bus: GTK would wait for it.
+    qputenv("NO_AT_BRIDGE", "1");
+    clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("notes.c"));
+    QFile(entry->FullPath).open(QIODevice::WriteOnly);
+    ctx_->EditorPath = command.contains(QLatin1String("%1"))
+                           ? command.arg(dir_->filePath(QStringLiteral("editor settings")))
+                           : command;
+    ctx_->OpenKind = QStringLiteral("c");
+    ctx_->OpenKey = entry->Key;
+    form1_->Open_Editor(entry->FullPath);
+    started_ << ctx_->procInfo.pid;
+    const quintptr window = entry->hWnd;
+    QVERIFY(window);
+    QMdiSubWindow *sub = host_->SubWindowOf(window);
+    QVERIFY(sub);
+
+    // The editing area shows at the pane's size.
+    QCOMPARE(sub->geometry(), QRect(QPoint(0, 0), form1_->Picture4->viewport()->size()));
+    QTRY_VERIFY2_WITH_TIMEOUT(host_->X11().WindowSize(window) == sub->widget()->size(),
+                              qPrintable(QStringLiteral("window %1x%2, sub-window holds %3x%4")
+                                             .arg(host_->X11().WindowSize(window).width()).arg(host_->X11().WindowSize(window).height())
+                                             .arg(sub->widget()->width()).arg(sub->widget()->height())), 10000);
+    QTRY_VERIFY(x_.IsMapped(window));
+
+    // A user starts once the editor shows the file: its own title names it.
+    QTRY_VERIFY_WITH_TIMEOUT(host_->X11().WindowTitle(window).contains(QLatin1String("notes.c")), 20000);
+
+    // A line typed into the text and saved with Ctrl+S reaches the disk.
+    const QPoint middle = x_.RootPosition(window) + QPoint(sub->widget()->width() / 2, sub->widget()->height() / 2);
+    x_.Click(middle);
+    QTRY_VERIFY(host_->X11().FocusedWindow() != quintptr(form1_->winId()));
+    x_.TypeText(QStringLiteral("int typed_in_the_pane;\n"));
+    x_.TypeKey("s", true);
+    const auto saved = [&] {
+        QFile file(entry->FullPath);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("int typed_in_the_pane;");
+    };
+    if (!QTest::qWaitFor(saved, 10000)) {
+        QApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("/tmp/toolkit-smoke-failure.png"));
+        QFAIL(qPrintable(QStringLiteral("not saved; focus on %1, editor window %2").arg(host_->X11().FocusedWindow()).arg(window)));
+    }
+
+    // The popup menu of a right click opens next to the pointer, on the screen.
+    const QList<QRect> before = x_.PopupRects();
+    x_.Click(middle, 3);
+    QRect popup;
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+        for (const QRect &rect : x_.PopupRects())
+            if (!before.contains(rect))
+                popup = rect;
+        return !popup.isNull();
+    }()), 10000);
+    QVERIFY(QApplication::primaryScreen()->geometry().contains(popup));
+    QVERIFY2((popup.topLeft() - middle).manhattanLength() < 40,
+             qPrintable(QStringLiteral("popup at %1,%2, pointer at %3,%4").arg(popup.x()).arg(popup.y()).arg(middle.x()).arg(middle.y())));
+    x_.TypeKey("Escape");
+
+    // File → Quit (its shortcut) ends the editor, and its sub-window goes.
+    QTRY_VERIFY(x_.PopupRects().size() <= before.size());
+    x_.TypeKey("q", true);
+    QTRY_VERIFY_WITH_TIMEOUT(!host_->SubWindowOf(window), 20000);
+    QVERIFY(form1_->Picture4->subWindowList().isEmpty());
 }
 
 void tst_EditorCapture::failedStartEndsTheOpenCleanly()
@@ -583,6 +891,9 @@ void tst_EditorCapture::capturesXtermRunningVi()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xterm")).isEmpty())
         QSKIP("xterm is not installed (scripts/setup installs it)");
+    // The main window at its first-start size: vi's last line must be in view.
+    form1_->resize(10605 / 15, 6960 / 15);
+    QTRY_COMPARE(form1_->size(), QSize(10605 / 15, 6960 / 15));
     clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("hello world.c"));
     ctx_->EditorPath = QStringLiteral("xterm -e vi");
     ctx_->OpenKind = QStringLiteral("c");
@@ -591,8 +902,13 @@ void tst_EditorCapture::capturesXtermRunningVi()
     started_ << ctx_->procInfo.pid;
 
     QVERIFY(entry->hWnd);
-    QVERIFY(host_->SubWindowOf(entry->hWnd));
+    QMdiSubWindow *sub = host_->SubWindowOf(entry->hWnd);
+    QVERIFY(sub);
     QTRY_VERIFY(x_.IsMapped(entry->hWnd));
+    QCOMPARE(sub->geometry(), QRect(QPoint(0, 0), form1_->Picture4->viewport()->size()));
+    QTRY_COMPARE(host_->X11().WindowSize(entry->hWnd), sub->widget()->size());
+    const QRect visiblePane(form1_->Picture4->viewport()->mapToGlobal(QPoint(0, 0)), form1_->Picture4->viewport()->size());
+    QVERIFY(visiblePane.contains(QRect(x_.RootPosition(entry->hWnd), host_->X11().WindowSize(entry->hWnd))));
     // xterm answers the close request by hanging up on vi: let vi start first.
     QTRY_VERIFY_WITH_TIMEOUT(HasChildProcess(ctx_->procInfo.pid), 10000);
     // xterm may map its window before it lists WM_DELETE_WINDOW; a request is
@@ -626,7 +942,7 @@ void tst_EditorCapture::queriesLeaveNoEventBehind()
     X11Windows &x11 = host_->X11();
     const quintptr window = x_.CreateWindow();
     QSignalSpy destroyed(&x11, &X11Windows::windowDestroyed);
-    x11.WatchForDestroy(window);
+    x11.Watch(window);
     QCoreApplication::processEvents();
 
     x_.DestroyWindow(window);

@@ -16,6 +16,10 @@ private slots:
     void editorCommandKeepsThePathWhole();
     void lineArgumentsComeBeforeThePath_data();
     void lineArgumentsComeBeforeThePath();
+    void captionNamesTheFile_data();
+    void captionNamesTheFile();
+    void sdiEditorAvoidsTheMainWindow_data();
+    void sdiEditorAvoidsTheMainWindow();
 };
 
 void tst_EditorRule::capturedWindow_data()
@@ -106,6 +110,43 @@ void tst_EditorRule::lineArgumentsComeBeforeThePath()
     QFETCH(int, column);
     QFETCH(QStringList, expected);
     QCOMPARE(EditorCommand("xterm -e vi", "/p/a b.c", EditorLineArguments(editorLine, 12, column)), expected);
+}
+
+void tst_EditorRule::captionNamesTheFile_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("title names the file") << "a.c - /p - Geany" << "a.c" << "a.c - /p - Geany";
+    QTest::newRow("title does not") << "vi" << "a.c" << "a.c - vi";
+    QTest::newRow("no title") << "  " << "a.c" << "a.c";
+    QTest::newRow("no file known") << "vi" << "" << "vi";
+}
+
+void tst_EditorRule::captionNamesTheFile()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, fileName);
+    QFETCH(QString, caption);
+    QCOMPARE(EditorCaption(title, fileName), caption);
+}
+
+void tst_EditorRule::sdiEditorAvoidsTheMainWindow_data()
+{
+    QTest::addColumn<QRect>("mainFrame");
+    QTest::addColumn<QPoint>("expected");
+    // The editor's frame is 400 x 300; the corner is 0,0.
+    QTest::newRow("main window elsewhere") << QRect(500, 400, 700, 80) << QPoint(0, 0);
+    QTest::newRow("strip across the top") << QRect(0, 0, 1280, 80) << QPoint(0, 80);
+    QTest::newRow("strip lower down, still covered") << QRect(100, 250, 800, 60) << QPoint(0, 310);
+    QTest::newRow("touching only at the edge") << QRect(400, 0, 300, 60) << QPoint(0, 0);
+}
+
+void tst_EditorRule::sdiEditorAvoidsTheMainWindow()
+{
+    QFETCH(QRect, mainFrame);
+    QFETCH(QPoint, expected);
+    QCOMPARE(SdiEditorPosition(QPoint(0, 0), QSize(400, 300), mainFrame), expected);
 }
 
 QTEST_APPLESS_MAIN(tst_EditorRule)

@@ -229,7 +229,10 @@ void tst_Form1Layout::sdiAndBackMovesContentsAndEditors()
     QCOMPARE(form3->Text1->parentWidget(), form3);
     QTRY_COMPARE(form2->TreeView1->size(), form2->size());
     QCOMPARE(form3->Text1->size(), form3->size());
-    QCOMPARE(editors.calls, (QStringList{QStringLiteral("give 17"), QStringLiteral("give 19")}));
+    // Source files' windows go to the desktop; an other file's window too, as
+    // it would stay hidden in the pane that SDI does not show.
+    QCOMPARE(editors.calls, (QStringList{QStringLiteral("give 17"), QStringLiteral("give 19"),
+                                         QStringLiteral("give 33")}));
     // The strip: menu bar and cool bar only.
     QTRY_COMPARE(form1->Client->height(), form1->CoolBar1->height());
 

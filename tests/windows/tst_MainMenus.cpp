@@ -51,12 +51,14 @@ private Q_SLOTS:
                               QStringLiteral("設定...")}));
         QCOMPARE(captions(form1->mnuSettings),
                  QStringList({QStringLiteral("環境設定"), QStringLiteral("プロジェクト設定")}));
+        QCOMPARE(captions(form1->mnuWindow), QStringList({QStringLiteral("重ねて表示"), QStringLiteral("並べて表示")}));
         QCOMPARE(captions(form1->mnuHelp), QStringList({QStringLiteral("バージョン情報(&A)")}));
         QStringList bar;
         for (QAction *entry : form1->menuBar()->actions())
             bar.append(entry->text());
         QCOMPARE(bar, QStringList({QStringLiteral("ファイル(&F)"), QStringLiteral("表示"),
-                                   QStringLiteral("設定(&O)"), QStringLiteral("ヘルプ(&H)")}));
+                                   QStringLiteral("設定(&O)"), QStringLiteral("ウィンドウ(&W)"),
+                                   QStringLiteral("ヘルプ(&H)")}));
         QCOMPARE(captions(form1->mnuPopup),
                  QStringList({QStringLiteral("ファイルの追加"), QStringLiteral("ファイルの解放"),
                               QStringLiteral("エディターで開く")}));
