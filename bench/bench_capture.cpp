@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -30,6 +31,18 @@ qint64 MappedAtNs(const QString &reportPath)
     for (const QByteArray &line : report.readAll().split('\n'))
         if (line.startsWith("map "))
             return line.split(' ').value(2).toLongLong();
+    return 0;
+}
+
+// The editor writes its map line after the map; on a busy machine the shell may
+// have taken the window before the line is written.
+qint64 WaitForMappedAtNs(const QString &reportPath)
+{
+    for (int waitedMs = 0; waitedMs < 2000; waitedMs += 5) {
+        if (const qint64 ns = MappedAtNs(reportPath))
+            return ns;
+        QThread::msleep(5);
+    }
     return 0;
 }
 
@@ -87,7 +100,7 @@ void BM_CaptureLatency(benchmark::State &state)
         ctx.OpenKind = QStringLiteral("c");
         ctx.OpenKey = QStringLiteral("_ca.c");
         form1.Open_Editor(entry->FullPath);
-        const qint64 mappedNs = MappedAtNs(report);
+        const qint64 mappedNs = WaitForMappedAtNs(report);
         if (!host->SubWindowOf(entry->hWnd) || mappedNs == 0 || inPaneNs == 0) {
             state.SkipWithError("the editor window was not captured");
             break;

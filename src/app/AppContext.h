@@ -33,7 +33,8 @@ struct AppContext
 
     // Program state
     QString ExeDir;     // the executable's folder, no trailing separator
-    QString SysIniPath; // ExeDir/quandelory.ini
+    QString UserDir;    // the user's config folder when ExeDir cannot be written, else ""
+    QString SysIniPath; // quandelory.ini in ExeDir, or in UserDir when there is one
     QString EditorPath;
     // "EDITORLINE": the words given before the path when the editor opens a file
     // at a line (%l the line, %c the column).

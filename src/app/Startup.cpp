@@ -1,9 +1,12 @@
 #include "app/Startup.h"
 
 #include "app/AppContext.h"
+#include "app/ConfigLocation.h"
+#include "app/ShellCommands.h"
 #include "dialogs/DialogMenus.h"
 #include "windows/EditorHost.h"
 #include "lang/Form3.h"
+#include "lang/MessageTopic.h"
 #include "platform/MessageBoxService.h"
 #include "project/Form2.h"
 #include "util/Numbers.h"
@@ -23,7 +26,9 @@ Startup::~Startup() = default;
 bool Startup::Start(const QString &exeDir, const QString &commandLine)
 {
     ctx.ExeDir = exeDir;
-    ctx.SysIniPath = PathUtil::AddBackslash(exeDir) + QStringLiteral("quandelory.ini");
+    ctx.UserDir = ConfigLocation::UserFolder(exeDir);
+    ctx.SysIniPath = PathUtil::AddBackslash(ctx.UserDir.isEmpty() ? exeDir : ctx.UserDir)
+                     + QStringLiteral("quandelory.ini");
     ctx.AppClosing = false;
     ReadProgramSettings();
     if (!EnsureEditor())
@@ -96,4 +101,7 @@ bool Startup::EnsureEditor()
 void Startup::LoadWindows()
 {
     form1_->AttachSideWindows(new Form2(ctx, form1_.get()), new Form3(ctx, form1_.get()));
+    shell_ = std::make_unique<ShellCommands>(*form1_);
+    if (form1_->form3->topic)
+        shell_->Serve(form1_->form3->topic);
 }

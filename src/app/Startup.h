@@ -8,6 +8,7 @@ struct AppContext;
 class Form1;
 class Form2;
 class Form3;
+class ShellCommands;
 
 // Start-up of the program: settings, the first-run editor choice, the three
 // windows in the saved mode, and the project named on the command line.
@@ -36,5 +37,7 @@ private:
     void LoadWindows();
 
     AppContext &ctx;
+    // Declared before form1_: the bus interface that uses it goes with the windows.
+    std::unique_ptr<ShellCommands> shell_;
     std::unique_ptr<Form1> form1_;
 };

@@ -3,6 +3,7 @@
 #include "app/Startup.h"
 #include "dialogs/Form4.h"
 #include "platform/ChildReaper.h"
+#include "platform/DisplayPlatform.h"
 #include "platform/QtDesktopServices.h"
 #include "platform/QtFilePicker.h"
 #include "platform/QtMessageBoxes.h"
@@ -12,6 +13,7 @@
 
 int main(int argc, char *argv[])
 {
+    DisplayPlatform::UseX11();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quandelory"));
     QApplication::setOrganizationName(QStringLiteral("Pelmarux"));

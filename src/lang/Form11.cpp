@@ -73,7 +73,7 @@ void Form11::Form_Load()
     Label2->setText(QStringLiteral("Version %1.%2").arg(Version::Major).arg(Version::Minor));
     Label3->setText(Version::Copyright);
     Combo1->addItem(QStringLiteral("言語ファイルバージョン情報"));
-    for (const LanguageFileInfo &language : ReadLanguageFiles(ctx.ini, ctx.ExeDir))
+    for (const LanguageFileInfo &language : ReadLanguageFiles(ctx))
         Combo1->addItem(LanguageVersionEntry(language));
     Combo1->setCurrentIndex(0);
     QApplication::beep();

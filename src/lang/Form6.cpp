@@ -40,7 +40,7 @@ Form6::Form6(AppContext &context, QWidget *parent)
 
 void Form6::Form_Load()
 {
-    for (const LanguageFileInfo &language : ReadLanguageFiles(ctx.ini, ctx.ExeDir)) {
+    for (const LanguageFileInfo &language : ReadLanguageFiles(ctx)) {
         // A language needs a name of its own: a file without one, or repeating
         // one already listed, cannot be told apart in the list and is left out.
         if (language.Lang.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "lang/InputNotes.h"
+#include "lang/LanguageFiles.h"
 #include "lang/Macros.h"
 #include "util/PathUtil.h"
 #include "windows/LayoutRules.h"
@@ -84,8 +85,8 @@ void TakeOnProjectLanguage(AppContext &ctx)
     const QString &project = ctx.ProjectFile;
     ctx.ProjectDir = PathUtil::SplitPath(project).value(0);
     QDir::setCurrent(ctx.ProjectDir);
-    ctx.LangFile = PathUtil::AddBackslash(ctx.ExeDir)
-        + ctx.ini.GetIniString(MainSection, QStringLiteral("LANGFILE"), QString(), project);
+    ctx.LangFile = LanguageFilePath(
+        ctx, ctx.ini.GetIniString(MainSection, QStringLiteral("LANGFILE"), QString(), project));
     ctx.LangName = ctx.ini.GetIniString(MainSection, QStringLiteral("LANG"), QString(), ctx.LangFile);
     ctx.LogFileName = PathUtil::CanonicalizePath(
         PathUtil::AddBackslash(ctx.ProjectDir)

@@ -1,9 +1,13 @@
 #include "lang/LanguageFiles.h"
 
+#include "app/AppContext.h"
+
 #include "store/ProfileStore.h"
 #include "util/PathUtil.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QSet>
 
 QStringList LanguageFileNames(const QString &folder)
 {
@@ -21,6 +25,38 @@ QVector<LanguageFileInfo> ReadLanguageFiles(const ProfileStore &ini, const QStri
         languages.append({name, mainKey("LANG"), mainKey("VERSION"), mainKey("DEVELOPER")});
     }
     return languages;
+}
+
+QStringList LanguageFolders(const AppContext &ctx)
+{
+    if (ctx.UserDir.isEmpty())
+        return {ctx.ExeDir};
+    return {ctx.UserDir, ctx.ExeDir};
+}
+
+QVector<LanguageFileInfo> ReadLanguageFiles(const AppContext &ctx)
+{
+    QVector<LanguageFileInfo> languages;
+    QSet<QString> seen;
+    for (const QString &folder : LanguageFolders(ctx)) {
+        for (const LanguageFileInfo &language : ReadLanguageFiles(ctx.ini, folder)) {
+            if (!seen.contains(language.FileName)) {
+                seen.insert(language.FileName);
+                languages.append(language);
+            }
+        }
+    }
+    return languages;
+}
+
+QString LanguageFilePath(const AppContext &ctx, const QString &name)
+{
+    for (const QString &folder : LanguageFolders(ctx)) {
+        const QString path = PathUtil::AddBackslash(folder) + name;
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return PathUtil::AddBackslash(ctx.ExeDir) + name;
 }
 
 QString LanguageVersionEntry(const LanguageFileInfo &info)

@@ -51,9 +51,11 @@ bool MessageTopic::Serve()
         told = true;
         return false;
     }
+    // Further interfaces of /system (quandelory.Shell) are adaptors of this object.
     registered_ = bus.registerObject(ObjectPath, this,
                                      QDBusConnection::ExportScriptableSlots
-                                         | QDBusConnection::ExportScriptableSignals);
+                                         | QDBusConnection::ExportScriptableSignals
+                                         | QDBusConnection::ExportAdaptors);
     if (registered_)
         bus.interface()->registerService(ServiceName, QDBusConnectionInterface::QueueService,
                                          QDBusConnectionInterface::DontAllowReplacement);

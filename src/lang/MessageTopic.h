@@ -10,7 +10,8 @@ class QTimer;
 
 // The message window's service on the session bus: other programs print into
 // the window and read its items. Service quandelory.system (queued while another
-// instance holds it), object /system, interface quandelory.Topic.
+// instance holds it), object /system, interface quandelory.Topic. Other
+// interfaces of /system attach to this object as D-Bus adaptors.
 class MessageTopic : public QObject, protected QDBusContext
 {
     Q_OBJECT

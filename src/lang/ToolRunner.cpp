@@ -35,10 +35,15 @@ void ToolRunner::Exec(const QString &key, const QString &description)
     const Command command{ExpandMacros(ctx_, cmd->Cmd), ExpandCommandWords(ctx_, cmd->Cmd)};
     // A file dialog may have moved the current folder since the last run.
     QDir::setCurrent(ctx_.ProjectDir);
-    if (cmd->Mode == 0)
+    key_ = key;
+    if (cmd->Mode == 0) {
         RunCaptured(command, description);
-    else if (cmd->Mode == 1)
-        StartProgram(command, description);
+        return;
+    }
+    int exitCode = 0;
+    if (cmd->Mode == 1)
+        exitCode = StartProgram(command, description) ? 0 : -1;
+    emit RunFinished(key, exitCode, false);
 }
 
 void ToolRunner::RunCaptured(const Command &command, const QString &description)
@@ -52,15 +57,16 @@ void ToolRunner::RunCaptured(const Command &command, const QString &description)
     run_ = new CapturedRun(this);
     connect(run_, &CapturedRun::Output, this, &ToolRunner::Print);
     connect(run_, &CapturedRun::Finished, this, [this](int exitCode, int termSignal) {
-        CapturedRunEnded(ExitStatusLine(stopRequested_, exitCode, termSignal));
+        CapturedRunEnded(ExitStatusLine(stopRequested_, exitCode, termSignal), exitCode);
     });
     emit BusyChanged(true);
     if (!run_->Start(command.words, ctx_.ProjectDir))
         CapturedRunEnded(QStringLiteral("エラー: 「%1」を開始できませんでした (%2)\r\n")
-                             .arg(command.words.value(0), run_->ErrorString()));
+                             .arg(command.words.value(0), run_->ErrorString()),
+                         -1);
 }
 
-void ToolRunner::CapturedRunEnded(const QString &statusLine)
+void ToolRunner::CapturedRunEnded(const QString &statusLine, int exitCode)
 {
     run_->disconnect(this);
     run_->deleteLater();
@@ -70,6 +76,7 @@ void ToolRunner::CapturedRunEnded(const QString &statusLine)
         Print(statusLine);
     Print(CapturedEndLine());
     emit BusyChanged(false);
+    emit RunFinished(key_, exitCode, stopRequested_);
 }
 
 // "...コマンド完了", followed by the errors and warnings recognised in the run's output.
@@ -85,7 +92,7 @@ QString ToolRunner::CapturedEndLine() const
     return line + LineEnd;
 }
 
-void ToolRunner::StartProgram(const Command &command, const QString &description)
+bool ToolRunner::StartProgram(const Command &command, const QString &description)
 {
     Print(description + QStringLiteral("起動") + LineEnd);
     Print(command.line + LineEnd);
@@ -93,6 +100,7 @@ void ToolRunner::StartProgram(const Command &command, const QString &description
     if (ctx_.procInfo.pid == 0)
         Print(QStringLiteral("エラー: 「%1」を起動できませんでした\r\n").arg(command.words.value(0)));
     Print(description + QStringLiteral("起動完了") + LineEnd);
+    return ctx_.procInfo.pid != 0;
 }
 
 void ToolRunner::Stop()
@@ -113,6 +121,7 @@ void ToolRunner::StopForExit()
     Print(LineEnd + ExitStatusLine(true, 0, 0));
     Print(CapturedEndLine());
     emit BusyChanged(false);
+    emit RunFinished(key_, -1, true);
 }
 
 void ToolRunner::Print(const QString &text)

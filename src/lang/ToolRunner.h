@@ -28,6 +28,10 @@ public:
 
 signals:
     void BusyChanged(bool busy);
+    // A run of the button key is over: a captured command has ended (stopped when
+    // "中止" or the program's end ended it), a started program has been started.
+    // exitCode is the exit status; -1 when the command did not start or a signal ended it.
+    void RunFinished(const QString &key, int exitCode, bool stopped);
 
 private:
     // The expanded command: as printed, and as the words that run.
@@ -37,13 +41,15 @@ private:
         QStringList words;
     };
     void RunCaptured(const Command &command, const QString &description);
-    void StartProgram(const Command &command, const QString &description);
-    void CapturedRunEnded(const QString &statusLine);
+    // False when the program could not be started.
+    bool StartProgram(const Command &command, const QString &description);
+    void CapturedRunEnded(const QString &statusLine, int exitCode);
     QString CapturedEndLine() const;
     void Print(const QString &text);
 
     AppContext &ctx_;
     CapturedRun *run_ = nullptr;
+    QString key_;
     QString description_;
     bool stopRequested_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,13 @@ QString ResolveProgram(const QString &word, const QString &workDir);
 // SplitCommandLine does.
 QStringList CommandWords(const QString &command, const QString &workDir);
 
-// Starts argv[0] with the remaining words as its arguments, detached, in workDir.
-// No shell sees the words. The result's pid is 0 when the start failed.
+// The environment of started programs and editors: base with every toolkit
+// told to open X11 windows, so that a Wayland session's XWayland shows them and
+// the shell can take them (GTK, Qt, SDL, Clutter, Firefox, Electron, winit).
+QProcessEnvironment X11ChildEnvironment(
+    QProcessEnvironment base = QProcessEnvironment::systemEnvironment());
+
+// Starts argv[0] with the remaining words as its arguments, detached, in workDir,
+// with X11ChildEnvironment(). No shell sees the words. The result's pid is 0
+// when the start failed.
 ProcInfo RunProgram(const QStringList &argv, const QString &workDir);

@@ -227,6 +227,23 @@ bool X11Windows::HasProperty(quintptr window, unsigned long atom) const
     return read && type != None;
 }
 
+bool X11Windows::IsManaged(quintptr window) const
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    bool managed = false;
+    if (XGetWindowProperty(display_, window, atomWmState_, 0, 1, False, atomWmState_, &type,
+                           &format, &items, &after, &data)
+            == Success
+        && type == atomWmState_ && format == 32 && items == 1)
+        managed = *reinterpret_cast<unsigned long *>(data) != WithdrawnState;
+    if (data)
+        XFree(data);
+    return managed;
+}
+
 qint64 X11Windows::WindowPid(quintptr window) const
 {
     Atom type = None;
@@ -533,11 +550,14 @@ void X11Windows::Withdraw(quintptr window, int timeoutMs)
         event.xunmap.from_configure = False;
         XSendEvent(display_, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     }
+    // The manager is done when it has taken the window out of its frame (openbox
+    // puts it back on the root before it drops WM_STATE) or has marked it
+    // withdrawn in WM_STATE (weston's XWayland manager leaves it in its
+    // unmapped frame).
     QEventLoop loop;
     QTimer poll;
     connect(&poll, &QTimer::timeout, &loop, [&] {
-        const quintptr now = ParentOf(window);
-        if (now == 0 || now == Root())
+        if (ParentOf(window) != parent || !IsManaged(window))
             loop.quit();
     });
     poll.start(2);

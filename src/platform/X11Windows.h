@@ -77,7 +77,7 @@ public:
 
     // A window that a window manager holds in its frame is withdrawn (unmapped,
     // with the synthetic UnmapNotify of the conventions) and waited for until the
-    // manager has let go of it and it is a child of the root again.
+    // manager has let go of it.
     void Withdraw(quintptr window, int timeoutMs = 1000);
     // Unmaps the window and reparents it to the root at rootPos; Map shows it again.
     void MoveToRoot(quintptr window, QPoint rootPos);
@@ -157,6 +157,8 @@ private:
     bool Qualifies(quintptr client, const EditorProcess &editor) const;
     qint64 WindowPid(quintptr window) const;
     bool HasProperty(quintptr window, unsigned long atom) const;
+    // WM_STATE says Normal or Iconic: a window manager holds the window.
+    bool IsManaged(quintptr window) const;
     void SelectRootMaps(bool on);
     bool rootMapsWanted_ = false;
     bool transientsWanted_ = false;

@@ -59,11 +59,8 @@ Form2::Form2(AppContext &context, QWidget *parent)
 void Form2::SetMainWindow(Form1 *form1)
 {
     form1_ = form1;
-    connect(form1, &Form1::openInEditorRequested, this, [this] {
-        ctx.EditorOnly = true;
-        File_View();
-        ctx.EditorOnly = false;
-    });
+    connect(form1, &Form1::openInEditorRequested, this,
+            [this] { OpenNode(NodeKey(TreeView1->currentItem()), true); });
 }
 
 QTreeWidgetItem *Form2::AddNode(QTreeWidgetItem *parent, const QString &key, const QString &text, int image)
@@ -120,6 +117,18 @@ void Form2::File_View()
         return;
     ctx.OpenKind = groupKey.right(1);
     OpenEntry(*entry);
+}
+
+bool Form2::OpenNode(const QString &key, bool inEditor)
+{
+    QTreeWidgetItem *node = Node(key);
+    if (!node || key.size() <= GroupKeyLength)
+        return false;
+    TreeView1->setCurrentItem(node);
+    ctx.EditorOnly = inEditor;
+    File_View();
+    ctx.EditorOnly = false;
+    return true;
 }
 
 // A source file, and any file opened in the editor, ends with its window restored

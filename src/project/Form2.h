@@ -28,6 +28,9 @@ public:
     // Opens the file of the selected node: in the editor (a source file, or any
     // file while EditorOnly is set), else with its associated program.
     void File_View();
+    // Opens the file of the node with this key as a double-click on it does;
+    // inEditor as "エディターで開く" does. False when there is no such file node.
+    bool OpenNode(const QString &key, bool inEditor);
 
     // The node with this key (letter case ignored), or null.
     QTreeWidgetItem *Node(const QString &key) const;

@@ -225,12 +225,23 @@ void Form1::SetToolsBusy(bool busy)
     mnuStop->setEnabled(busy);
 }
 
+QAction *Form1::LanguageButton(const QString &Key) const
+{
+    for (QAction *button : Toolbar1->actions())
+        if (button->property("Key").toString().compare(Key, Qt::CaseInsensitive) == 0)
+            return button;
+    return nullptr;
+}
+
+bool Form1::HasLanguageButton(const QString &Key) const
+{
+    return LanguageButton(Key) != nullptr;
+}
+
 QString Form1::ToolDescription(const QString &Key) const
 {
-    for (const QAction *button : Toolbar1->actions())
-        if (button->property("Key").toString().compare(Key, Qt::CaseInsensitive) == 0)
-            return button->property("Description").toString();
-    return {};
+    const QAction *button = LanguageButton(Key);
+    return button ? button->property("Description").toString() : QString();
 }
 
 void Form1::CreateClientArea()

@@ -45,6 +45,8 @@ public:
     QIcon getIconImage(const QString &fn);
     // Tools (src/lang)
     void Exec_Toolbar(const QString &Key);
+    // Whether the language toolbar has a button with this key (letter case ignored).
+    bool HasLanguageButton(const QString &Key) const;
     // Connects the language toolbar's buttons, "中止" and the tool runner.
     void SetUpTools();
     ToolRunner *toolRunner = nullptr;
@@ -182,6 +184,7 @@ private:
     QString ToolDescription(const QString &Key) const;
     void CreateClientArea();
     void ReleaseEditorWindows(const KeyedCollection<clsFileHead> &files);
+    QAction *LanguageButton(const QString &Key) const;
 
     bool unloaded_ = false;
 };

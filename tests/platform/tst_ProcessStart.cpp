@@ -1,3 +1,4 @@
+#include "platform/DisplayPlatform.h"
 #include "platform/ProcessStart.h"
 
 #include <QDir>
@@ -31,6 +32,9 @@ private slots:
     void bareNameIsLookedUpOnPath();
     void failedStartGivesNoPid_data();
     void failedStartGivesNoPid();
+    void startedProgramsOpenX11Windows();
+    void shellRunsOnX11_data();
+    void shellRunsOnX11();
 };
 
 void tst_ProcessStart::startsDetachedWithWordsIntact()
@@ -79,6 +83,43 @@ void tst_ProcessStart::failedStartGivesNoPid()
     QVERIFY(data.open(QIODevice::WriteOnly));
     QVERIFY(QDir(dir.path()).mkdir("sub"));
     QCOMPARE(RunProgram(argv, dir.path()).pid, 0);
+}
+
+void tst_ProcessStart::startedProgramsOpenX11Windows()
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("env.txt");
+    qputenv("GDK_BACKEND", "wayland");
+    qputenv("QT_QPA_PLATFORM", "wayland");
+    qputenv("WAYLAND_DISPLAY", "wayland-0");
+    qputenv("QUANDELORY_KEPT", "kept");
+    const QString dump = QStringLiteral(
+        "echo \"$GDK_BACKEND $QT_QPA_PLATFORM $SDL_VIDEODRIVER $MOZ_ENABLE_WAYLAND $WAYLAND_DISPLAY "
+        "$QUANDELORY_KEPT\" > env.txt");
+    QVERIFY(RunProgram({"sh", "-c", dump}, dir.path()).pid > 0);
+    QTRY_COMPARE(DumpedLines(out), QStringList{"x11 xcb x11 0 wayland-0 kept"});
+    // Only the child's environment: ours stays as it was.
+    QCOMPARE(qgetenv("GDK_BACKEND"), QByteArray("wayland"));
+}
+
+void tst_ProcessStart::shellRunsOnX11_data()
+{
+    QTest::addColumn<QByteArray>("current");
+    QTest::addColumn<bool>("waylandSession");
+    QTest::addColumn<QByteArray>("wanted");
+    QTest::newRow("Wayland session, nothing chosen") << QByteArray() << true << QByteArray("xcb");
+    QTest::newRow("Wayland session asks Qt for Wayland") << QByteArray("wayland") << true << QByteArray("xcb");
+    QTest::newRow("a list with Wayland") << QByteArray("wayland;xcb") << false << QByteArray("xcb");
+    QTest::newRow("X11 session") << QByteArray() << false << QByteArray();
+    QTest::newRow("offscreen chosen on purpose") << QByteArray("offscreen") << true << QByteArray("offscreen");
+}
+
+void tst_ProcessStart::shellRunsOnX11()
+{
+    QFETCH(QByteArray, current);
+    QFETCH(bool, waylandSession);
+    QFETCH(QByteArray, wanted);
+    QCOMPARE(DisplayPlatform::QtPlatformFor(current, waylandSession), wanted);
 }
 
 QTEST_GUILESS_MAIN(tst_ProcessStart)
