@@ -300,31 +300,22 @@ bool ProfileText::SetValue(const QString &section, const QString &key, const QSt
         ReadEntry(decode, *found, at);
         return true;
     }
-    InsertLine(*found, found->lastFilled + 1, Encode(key + u'=' + value));
+    AppendKeyLine(*found, Encode(key + u'=' + value));
     return true;
 }
 
-// A key line goes in without a new parse of the section: only the entries
-// behind it move down by one line.
-void ProfileText::InsertLine(Section &section, qsizetype at, const QByteArray &line)
+// A new key goes behind the last line of its section that is not blank,
+// without a new parse of the section: no entry stands behind that line.
+void ProfileText::AppendKeyLine(Section &section, const QByteArray &line)
 {
+    section.lines.insert(++section.lastFilled, line);
     if (OpensSection(line)) {
         // A key that begins with '[' opens a section of its own when read back.
-        section.lines.insert(at, line);
         *this = Parse(Serialize());
         return;
     }
-    section.lines.insert(at, line);
-    for (Entry &entry : section.entries) {
-        if (entry.line >= at)
-            ++entry.line;
-    }
-    if (at <= section.lastFilled)
-        ++section.lastFilled;
-    else if (!IsBlankLine(line))
-        section.lastFilled = at;
     LineDecoder decode(encoding_);
-    ReadEntry(decode, section, at);
+    ReadEntry(decode, section, section.lastFilled);
 }
 
 // The entry of one line that is new or changed; it counts unless the key

@@ -87,7 +87,7 @@ private:
     Section *FindSection(const QString &section);
     const Section *FindSection(const QString &section) const;
     void AppendSection(const QString &section, const QList<QByteArray> &body);
-    void InsertLine(Section &section, qsizetype at, const QByteArray &line);
+    void AppendKeyLine(Section &section, const QByteArray &line);
     QByteArray Encode(const QString &line) const;
     void MakeEncodable(const QString &text);
     template <typename Visit> void ForEachLine(Visit visit) const;
