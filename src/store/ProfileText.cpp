@@ -184,15 +184,20 @@ void ProfileText::ForEachLine(Visit visit) const
     }
 }
 
+// Copied line by line into one buffer of the final size: a settings file can
+// hold hundreds of thousands of lines, and it is written whole at every change.
 QByteArray ProfileText::Serialize() const
 {
-    qsizetype size = encoding_ == TextEncoding::Utf8Bom ? Utf8Bom.size() : 0;
+    const QByteArray head = encoding_ == TextEncoding::Utf8Bom ? Utf8Bom : QByteArray();
+    qsizetype size = head.size();
     ForEachLine([&](const QByteArray &line) { size += line.size() + 2; });
-    QByteArray bytes;
-    bytes.reserve(size);
-    if (encoding_ == TextEncoding::Utf8Bom)
-        bytes = Utf8Bom;
-    ForEachLine([&](const QByteArray &line) { bytes.append(line).append("\r\n"); });
+    QByteArray bytes(size, Qt::Uninitialized);
+    char *out = std::copy(head.cbegin(), head.cend(), bytes.data());
+    ForEachLine([&](const QByteArray &line) {
+        out = std::copy(line.cbegin(), line.cend(), out);
+        *out++ = '\r';
+        *out++ = '\n';
+    });
     return bytes;
 }
 
