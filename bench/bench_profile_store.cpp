@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -149,9 +150,10 @@ QString SettingsWith(int sections)
 
 // What the program writes when it ends: the placement of three windows (ten
 // keys each), the two pane sizes and the window mode, in one pass, every value
-// changed.
+// changed; at exit in one batch (range 1), or each write on its own (range 0).
 void BM_ExitWrites(benchmark::State &state)
 {
+    const bool batched = state.range(1) != 0;
     const QString path = SettingsWith(int(state.range(0)));
     const char *const fields[] = {"FLAGS", "MAXPX", "MAXPY", "MINPX", "MINPY",
                                   "NPB",   "NPL",   "NPR",   "NPT",   "SHOWCMD"};
@@ -161,6 +163,9 @@ void BM_ExitWrites(benchmark::State &state)
     for (auto _ : state) {
         ++round;
         InOnePass([&] {
+            std::optional<ProfileStore::Batch> batch;
+            if (batched)
+                batch.emplace(store);
             for (const char *window : {"WINDOW_MAIN0", "WINDOW_FORM2", "WINDOW_FORM3"}) {
                 for (const char *field : fields)
                     store.WriteIniString(window, field, QString::number(round), path);
@@ -192,7 +197,8 @@ BENCHMARK(BM_ReadAllKeysJustWritten)->Arg(10000)->Unit(benchmark::kMillisecond)
     ->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_WriteKeys)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseSettings)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExitWrites)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExitWrites)->Args({100000, 1})->Args({100000, 0})->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // Keeps the CPU time of every run by name, for the ratios printed at the end
 // (CPU time, as the machines that run this are often shared).
@@ -223,11 +229,16 @@ public:
 
     // The wall-clock time of one run against a limit in milliseconds: what the
     // user waits for, disk included.
+    // Without a goal (goalMs 0) the time is printed for comparison only.
     void PrintLimit(const char *what, const QString &run, double goalMs) const
     {
         if (!realTimes.contains(run))
             return;
         const double ms = realTimes.value(run);
+        if (goalMs == 0) {
+            std::printf("%-44s %6.0f ms (CPU %.0f ms)\n", what, ms, times.value(run));
+            return;
+        }
         std::printf("%-44s %6.0f ms (goal <= %g ms; CPU %.0f ms)%s\n", what, ms, goalMs,
                     times.value(run), ms <= goalMs ? "" : "  MISSED");
     }
@@ -259,7 +270,9 @@ int main(int argc, char **argv)
     // write the cost must stay linear, which is 100x for ten times the writes.
     reporter.PrintRatio("10,000 / 1,000 writes", "BM_WriteKeys/10000",
                         "BM_WriteKeys/1000", 120);
-    reporter.PrintLimit("33 writes at exit, 100,000 sections", "BM_ExitWrites/100000", 500);
+    reporter.PrintLimit("33 writes at exit, 100,000 sections", "BM_ExitWrites/100000/1", 500);
+    // Each write syncs the whole file to the disk: why the exit writes in one batch.
+    reporter.PrintLimit("the same 33 writes, each on its own", "BM_ExitWrites/100000/0", 0);
     benchmark::Shutdown();
     return 0;
 }

@@ -10,9 +10,11 @@
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -119,6 +121,7 @@ struct CachedFile
     QByteArray bytes;
     ProfileText text;
     quint64 checkedInPass = 0;
+    bool unwritten = false; // changed in a batch that is still open
 };
 
 // Why a write did not happen, when it did not.
@@ -149,6 +152,8 @@ struct ProfileStore::Impl
 {
     MessageBoxService *messages = nullptr;
     QHash<QString, CachedFile> cache; // by the path as the callers give it
+    int openBatches = 0;
+    QStringList unwritten; // files changed in the open batch, in order
 
     CachedFile *Load(const QString &file);
     CachedFile *Reload(const QString &file, CachedFile *cached, const QByteArray &native);
@@ -157,6 +162,8 @@ struct ProfileStore::Impl
                       const QString &value, const QString &file);
     WriteResult ReplaceSections(const QList<ProfileStore::Section> &sections, const QString &file);
     WriteResult Save(const QString &file, ProfileText &text);
+    WriteResult WriteOut(const QString &file, CachedFile &entry);
+    void WriteOutBatch();
     void Warn(const QString &file, const WriteResult &result) const;
 };
 
@@ -165,7 +172,8 @@ struct ProfileStore::Impl
 CachedFile *ProfileStore::Impl::Load(const QString &file)
 {
     const auto cached = cache.find(file);
-    if (cached != cache.end() && cached->checkedInPass != 0 && cached->checkedInPass == CurrentPass())
+    if (cached != cache.end()
+        && (cached->unwritten || (cached->checkedInPass != 0 && cached->checkedInPass == CurrentPass())))
         return &*cached;
     const QByteArray native = cached != cache.end() ? cached->native : QFile::encodeName(file);
     const auto st = StatPath(native);
@@ -216,9 +224,20 @@ void ProfileStore::Impl::MarkChecked(const QString &file, CachedFile &entry) con
     entry.checkedInPass = file.startsWith(u'/') ? CurrentPass() : 0;
 }
 
-ProfileStore::ProfileStore(MessageBoxService *messages) : d(new Impl{messages, {}}) {}
+ProfileStore::ProfileStore(MessageBoxService *messages) : d(new Impl)
+{
+    d->messages = messages;
+}
 
 ProfileStore::~ProfileStore() { delete d; }
+
+ProfileStore::Batch::Batch(ProfileStore &store) : store_(store) { ++store_.d->openBatches; }
+
+ProfileStore::Batch::~Batch()
+{
+    if (--store_.d->openBatches == 0)
+        store_.d->WriteOutBatch();
+}
 
 void ProfileStore::SetMessageBoxService(MessageBoxService *messages) { d->messages = messages; }
 
@@ -273,26 +292,52 @@ WriteResult ProfileStore::Impl::ReplaceSections(const QList<ProfileStore::Sectio
     return Save(file, text);
 }
 
-// Writes the edited text, which may be the cached one itself. When the write
-// fails, the cache forgets the file: the next read takes it from the disk again.
+// Keeps the edited text, which may be the cached one itself, and writes it
+// unless a batch is open.
 WriteResult ProfileStore::Impl::Save(const QString &file, ProfileText &text)
 {
-    QByteArray bytes = text.Serialize();
+    CachedFile &entry = cache[file];
+    if (&entry.text != &text)
+        entry.text = std::move(text);
+    if (openBatches == 0)
+        return WriteOut(file, entry);
+    if (!entry.unwritten) {
+        entry.unwritten = true;
+        unwritten.append(file);
+    }
+    return {};
+}
+
+// When the write fails, the cache forgets the file: the next read takes it
+// from the disk again.
+WriteResult ProfileStore::Impl::WriteOut(const QString &file, CachedFile &entry)
+{
+    entry.unwritten = false;
+    QByteArray bytes = entry.text.Serialize();
     struct stat written{};
     if (!MayReplace(file) || !SafeWrite::ReplaceFile(file, bytes, &written)) {
         cache.remove(file);
         return Failed();
     }
     ++passNumber; // other stores, and other names of this file, look at the disk again
-    CachedFile &entry = cache[file]; // the entry whose text was edited, if there is one
-    if (&entry.text != &text)
-        entry.text = std::move(text);
     entry.native = QFile::encodeName(file);
     entry.stamp = StampOf(written);
     entry.settled = IsSettled(entry.stamp);
     entry.bytes = std::move(bytes);
     MarkChecked(file, entry);
     return {};
+}
+
+void ProfileStore::Impl::WriteOutBatch()
+{
+    for (const QString &file : std::exchange(unwritten, {})) {
+        const auto entry = cache.find(file);
+        if (entry == cache.end() || !entry->unwritten)
+            continue;
+        const WriteResult result = WriteOut(file, *entry);
+        if (!result.done)
+            Warn(file, result);
+    }
 }
 
 void ProfileStore::Impl::Warn(const QString &file, const WriteResult &result) const

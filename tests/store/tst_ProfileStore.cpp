@@ -691,6 +691,46 @@ private slots:
         QVERIFY(store.GetIniSectionNames(path).isEmpty());
     }
 
+    // Writes in a batch are seen by the store's reads at once and reach the
+    // disk together when the outermost batch closes; a failure warns once.
+    void batchWritesOnce()
+    {
+        const QByteArray original("[S]\r\nk=1\r\n");
+        const QString path = Fixture(original);
+        const QString created = PathOf(QStringLiteral("new.ini"));
+        ProfileStore store(&boxes_);
+        {
+            const ProfileStore::Batch outer(store);
+            {
+                const ProfileStore::Batch inner(store);
+                store.WriteIniString("S", "k", "2", path);
+                store.WriteIniString("T", "x", "3", path);
+                store.WriteIniString("N", "y", "4", created);
+            }
+            store.WriteIniString("S", "k", QString(), path);
+            QCOMPARE(Contents(path), original);
+            QVERIFY(!QFile::exists(created));
+            QCOMPARE(store.GetIniString("S", "k", "d", path), QStringLiteral("d"));
+            QCOMPARE(store.GetIniString("T", "x", "d", path), QStringLiteral("3"));
+            QCOMPARE(store.GetIniString("N", "y", "d", created), QStringLiteral("4"));
+        }
+        QCOMPARE(Contents(path), QByteArray("[S]\r\n[T]\r\nx=3\r\n"));
+        QCOMPARE(Contents(created), QByteArray("[N]\r\ny=4\r\n"));
+        QVERIFY(boxes_.shown.isEmpty());
+
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+        {
+            const ProfileStore::Batch batch(store);
+            store.WriteIniString("S", "a", "1", path);
+            store.WriteIniString("S", "b", "2", path);
+            store.WriteIniString("S", "c", "3", path);
+        }
+        QCOMPARE(boxes_.shown.size(), 1);
+        QCOMPARE(boxes_.shown.first().text, path + u'\n' + WriteFailed);
+        QCOMPARE(Contents(path), QByteArray("[S]\r\n[T]\r\nx=3\r\n"));
+        QCOMPARE(store.GetIniString("S", "a", "d", path), QStringLiteral("d"));
+    }
+
     // Inside the event loop a cached file is checked once per pass: a change
     // made outside is seen in the next pass, a write by any store at once, and
     // a relative path is checked at every read.
