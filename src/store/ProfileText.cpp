@@ -101,7 +101,9 @@ size_t ProfileText::Name::Hash(const QString &text, size_t seed) noexcept
         char32_t c = text.at(i).unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
             c = QChar::surrogateToUcs4(char16_t(c), text.at(++i).unicode());
-        hash ^= QChar::toCaseFolded(c) + 0x9e3779b97f4a7c15 + (hash << 6) + (hash >> 2);
+        // Names are mostly ASCII, whose folding needs no table.
+        const char32_t folded = c < 0x80 ? (c >= u'A' && c <= u'Z' ? c + 32 : c) : QChar::toCaseFolded(c);
+        hash ^= folded + 0x9e3779b97f4a7c15 + (hash << 6) + (hash >> 2);
     }
     // The table picks buckets by the low bits, which the loop above mixes poorly
     // for names that differ only in their last characters (K0001, K0002, ...):

@@ -61,7 +61,8 @@ private:
         QString text;
         bool operator==(const Name &other) const
         {
-            return text.compare(other.text, Qt::CaseInsensitive) == 0;
+            // Names are mostly asked for as they are written.
+            return text == other.text || text.compare(other.text, Qt::CaseInsensitive) == 0;
         }
         static size_t Hash(const QString &text, size_t seed) noexcept;
         friend size_t qHash(const Name &name, size_t seed) noexcept { return Hash(name.text, seed); }
