@@ -786,6 +786,14 @@ private slots:
                      [&] { seen << store.GetIniString("S", "k", "d", read); }});
         const QStringList expected = samePass ? QStringList{"1", "2", "2"} : QStringList{"1", "2"};
         QCOMPARE(seen, expected);
+
+        // Without a running event loop (start-up, tests) every read looks at the disk.
+        const QString name = change == "folder" ? QStringLiteral("elsewhere/p.ini") : QStringLiteral("p.ini");
+        struct stat before{};
+        QVERIFY(::stat(QFile::encodeName(PathOf(name)).constData(), &before) == 0);
+        Fixture("[S]\r\nk=4\r\n", name);
+        SetTimes(PathOf(name), before.st_mtim);
+        QCOMPARE(store.GetIniString("S", "k", "d", read), QStringLiteral("4"));
     }
 
     // Edits change the cached parse in place. Whatever their order, it must
