@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "platform/MessageBoxService.h"
+#include "util/SafeWrite.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -36,20 +37,6 @@ void MessageLog::PutMessage(const QString &text)
 }
 
 namespace {
-
-bool WriteAll(int fd, QByteArrayView bytes)
-{
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += n;
-    }
-    return true;
-}
 
 // Opens the log for appending, creating it when missing, but only as a regular
 // file: a FIFO would block the window until a reader comes, and a device or a
@@ -107,7 +94,7 @@ bool MessageLog::AppendToLogFile(const QString &text)
     if (info.st_dev != logEncoding_.device || info.st_ino != logEncoding_.inode)
         logEncoding_ = {info.st_dev, info.st_ino, info.st_size > 0 && !IsUtf8File(path)};
     const QByteArray bytes = logEncoding_.cp932 ? QByteArray(QStringEncoder(Cp932Name).encode(text)) : text.toUtf8();
-    const bool written = WriteAll(fd, bytes);
+    const bool written = SafeWrite::WriteAll(fd, bytes.data(), bytes.size());
     if (!written && ftruncate(fd, info.st_size) != 0)
         qWarning("The log could not be cut back after a failed write");
     return close(fd) == 0 && written;

@@ -2,14 +2,19 @@
 
 #include "platform/MessageBoxService.h"
 #include "store/ProfileText.h"
+#include "util/SafeWrite.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
+#include <QPointer>
+#include <QThread>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -17,7 +22,7 @@ constexpr qsizetype ValueBytes = 255;
 constexpr qsizetype SectionListBytes = 1024;
 
 // A file changed twice within one tick of the file system's clock keeps its size
-// and time. A file whose time is this recent is compared byte by byte instead of
+// and times. A file changed this recently is compared byte by byte instead of
 // being trusted on its stamp.
 constexpr qint64 UnsettledNs = 2'000'000'000;
 
@@ -27,6 +32,9 @@ struct FileStamp
     ino_t inode = 0;
     off_t size = 0;
     qint64 mtimeNs = 0;
+    // Anyone may set a file's modification time back; the change time follows
+    // every change and cannot be set.
+    qint64 ctimeNs = 0;
 
     bool operator==(const FileStamp &) const = default;
 };
@@ -35,14 +43,14 @@ qint64 ToNs(const timespec &time) { return qint64(time.tv_sec) * 1'000'000'000 +
 
 FileStamp StampOf(const struct stat &st)
 {
-    return {st.st_dev, st.st_ino, st.st_size, ToNs(st.st_mtim)};
+    return {st.st_dev, st.st_ino, st.st_size, ToNs(st.st_mtim), ToNs(st.st_ctim)};
 }
 
 bool IsSettled(const FileStamp &stamp)
 {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    return ToNs(now) - stamp.mtimeNs >= UnsettledNs;
+    return ToNs(now) - std::max(stamp.mtimeNs, stamp.ctimeNs) >= UnsettledNs;
 }
 
 std::optional<struct stat> StatPath(const QByteArray &native)
@@ -78,6 +86,33 @@ QString BeforeNul(const QString &text)
     return nul < 0 ? text : text.first(nul);
 }
 
+// Cached files are checked against the disk at most once per pass of the event
+// loop, and a user's action is always a new pass: a change made by someone else
+// is seen by the next action, while a procedure that reads a thousand keys
+// checks the file once. A write by any store starts a new pass for every cached
+// file. Outside a running event loop (start-up, tests) every read checks.
+quint64 passNumber = 1;
+QPointer<QCoreApplication> passEndQueuedOn;
+
+// The current pass, or 0 when no event loop runs in the main thread.
+quint64 CurrentPass()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread() || app->thread()->loopLevel() == 0)
+        return 0;
+    if (passEndQueuedOn != app) {
+        passEndQueuedOn = app;
+        // Posted, not timed: whatever is posted later in this pass comes after it.
+        QMetaObject::invokeMethod(
+            app, [] {
+                passEndQueuedOn = nullptr;
+                ++passNumber;
+            },
+            Qt::QueuedConnection);
+    }
+    return passNumber;
+}
+
 struct CachedFile
 {
     QByteArray native; // the path in the file system's encoding
@@ -85,7 +120,31 @@ struct CachedFile
     bool settled = false;
     QByteArray bytes;
     ProfileText text;
+    quint64 checkedInPass = 0;
+    bool unwritten = false; // changed in a batch that is still open
 };
+
+// Why a write did not happen, when it did not.
+struct WriteResult
+{
+    bool done = true;
+    QString unholdable; // a text the file cannot hold without losing bytes
+};
+
+WriteResult Failed() { return {false, {}}; }
+WriteResult Refused(const QString &unholdable) { return {false, unholdable}; }
+
+// The first of texts that the file cannot take without losing bytes, or nullptr.
+// A text that the file's encoding does not hold turns the file to UTF-8, which
+// holds all the others too; the file's own bytes must survive that.
+const QString *Unholdable(const ProfileText &text, const QList<const QString *> &texts)
+{
+    for (const QString *written : texts) {
+        if (!text.Holds(*written))
+            return text.MayTurnToUtf8() ? nullptr : written;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -93,28 +152,45 @@ struct ProfileStore::Impl
 {
     MessageBoxService *messages = nullptr;
     QHash<QString, CachedFile> cache; // by the path as the callers give it
+    int openBatches = 0;
+    QStringList unwritten; // files changed in the open batch, in order
 
-    const ProfileText *Load(const QString &file);
-    bool Write(const QString &section, const std::optional<QString> &key, const QString &value,
-               const QString &file);
-    bool Save(const QString &file, ProfileText text);
-    bool ReplaceSections(const QList<ProfileStore::Section> &sections, const QString &file);
-    void WarnWriteFailed(const QString &file) const;
+    CachedFile *Load(const QString &file);
+    CachedFile *Reload(const QString &file, CachedFile *cached, const QByteArray &native);
+    void MarkChecked(const QString &file, CachedFile &entry) const;
+    WriteResult Write(const QString &section, const std::optional<QString> &key,
+                      const QString &value, const QString &file);
+    WriteResult ReplaceSections(const QList<ProfileStore::Section> &sections, const QString &file);
+    WriteResult Save(const QString &file, ProfileText &text);
+    WriteResult WriteOut(const QString &file, CachedFile &entry);
+    void WriteOutBatch();
+    void Warn(const QString &file, const WriteResult &result) const;
 };
 
-// The parsed file, or nullptr when it is absent, not a regular file or unreadable.
-const ProfileText *ProfileStore::Impl::Load(const QString &file)
+// The cached file, checked against the disk, or nullptr when it is absent, not a
+// regular file or unreadable.
+CachedFile *ProfileStore::Impl::Load(const QString &file)
 {
     const auto cached = cache.find(file);
+    if (cached != cache.end()
+        && (cached->unwritten || (cached->checkedInPass != 0 && cached->checkedInPass == CurrentPass())))
+        return &*cached;
     const QByteArray native = cached != cache.end() ? cached->native : QFile::encodeName(file);
     const auto st = StatPath(native);
     if (!st || !S_ISREG(st->st_mode)) {
         cache.remove(file);
         return nullptr;
     }
-    if (cached != cache.end() && cached->settled && cached->stamp == StampOf(*st))
-        return &cached->text;
+    if (cached != cache.end() && cached->settled && cached->stamp == StampOf(*st)) {
+        MarkChecked(file, *cached);
+        return &*cached;
+    }
+    return Reload(file, cached != cache.end() ? &*cached : nullptr, native);
+}
 
+CachedFile *ProfileStore::Impl::Reload(const QString &file, CachedFile *cached,
+                                       const QByteArray &native)
+{
     QFile in(file);
     struct stat opened{};
     if (!in.open(QIODevice::ReadOnly) || ::fstat(in.handle(), &opened) != 0
@@ -125,10 +201,11 @@ const ProfileText *ProfileStore::Impl::Load(const QString &file)
     // Stamped before reading: a change during the read shows at the next check.
     const FileStamp stamp = StampOf(opened);
     QByteArray bytes = in.readAll();
-    if (cached != cache.end() && cached->bytes == bytes) {
+    if (cached && cached->bytes == bytes) {
         cached->stamp = stamp;
         cached->settled = IsSettled(stamp);
-        return &cached->text;
+        MarkChecked(file, *cached);
+        return cached;
     }
     CachedFile &entry = cache[file];
     entry.native = native;
@@ -136,97 +213,165 @@ const ProfileText *ProfileStore::Impl::Load(const QString &file)
     entry.settled = IsSettled(stamp);
     entry.text = ProfileText::Parse(bytes);
     entry.bytes = std::move(bytes);
-    return &entry.text;
+    MarkChecked(file, entry);
+    return &entry;
 }
 
-bool ProfileStore::Impl::Write(const QString &section, const std::optional<QString> &key,
-                               const QString &value, const QString &file)
+// A relative path names another file once the current folder changes, which
+// the pass does not notice: such a path is checked at every read.
+void ProfileStore::Impl::MarkChecked(const QString &file, CachedFile &entry) const
 {
-    // A line break would let a value turn into sections and keys of its own.
-    if (BreaksLine(section) || (key && BreaksLine(*key)) || BreaksLine(value))
-        return false;
-    const ProfileText *current = Load(file);
-    if (!current && StatPath(file))
-        return false; // a folder, a device or an unreadable file is never replaced
-    const bool deleting = !key || value.isEmpty();
-    if (!current && deleting)
-        return true; // nothing to delete, and no file is created for it
-
-    ProfileText text = current ? *current : ProfileText::Parse({});
-    const bool changed = !key            ? text.RemoveSection(section)
-                         : value.isEmpty() ? text.RemoveKey(section, *key)
-                                           : text.SetValue(section, *key, value);
-    return !changed || Save(file, std::move(text));
+    entry.checkedInPass = file.startsWith(u'/') ? CurrentPass() : 0;
 }
 
-bool ProfileStore::Impl::ReplaceSections(const QList<ProfileStore::Section> &sections,
-                                         const QString &file)
+ProfileStore::ProfileStore(MessageBoxService *messages) : d(new Impl)
 {
-    for (const ProfileStore::Section &section : sections) {
-        if (BreaksLine(section.name))
-            return false;
-        for (const auto &[key, value] : section.entries)
-            if (BreaksLine(key) || BreaksLine(value))
-                return false;
-    }
-    const ProfileText *current = Load(file);
-    if (!current && StatPath(file))
-        return false;
-    ProfileText text = current ? *current : ProfileText::Parse({});
-    for (const ProfileStore::Section &section : sections)
-        text.ReplaceSectionAtEnd(section.name, section.entries);
-    return Save(file, std::move(text));
+    d->messages = messages;
 }
-
-void ProfileStore::Impl::WarnWriteFailed(const QString &file) const
-{
-    if (messages)
-        messages->Show(MsgIcon::Warning, MsgButtons::Ok, QString(),
-                       file + u'\n' + QStringLiteral("への書き込みに失敗しました"));
-}
-
-bool ProfileStore::Impl::Save(const QString &file, ProfileText text)
-{
-    cache.remove(file);
-    if (!MayReplace(file))
-        return false;
-    QByteArray bytes = text.Serialize();
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        return false;
-    if (const auto st = StatPath(file)) {
-        const FileStamp stamp = StampOf(*st);
-        cache.insert(file, {QFile::encodeName(file), stamp, IsSettled(stamp), std::move(bytes),
-                            std::move(text)});
-    }
-    return true;
-}
-
-ProfileStore::ProfileStore(MessageBoxService *messages) : d(new Impl{messages, {}}) {}
 
 ProfileStore::~ProfileStore() { delete d; }
 
+ProfileStore::Batch::Batch(ProfileStore &store) : store_(store) { ++store_.d->openBatches; }
+
+ProfileStore::Batch::~Batch()
+{
+    if (--store_.d->openBatches == 0)
+        store_.d->WriteOutBatch();
+}
+
 void ProfileStore::SetMessageBoxService(MessageBoxService *messages) { d->messages = messages; }
+
+WriteResult ProfileStore::Impl::Write(const QString &section, const std::optional<QString> &key,
+                                      const QString &value, const QString &file)
+{
+    // A line break would let a value turn into sections and keys of its own.
+    if (BreaksLine(section) || (key && BreaksLine(*key)) || BreaksLine(value))
+        return Failed();
+    CachedFile *current = Load(file);
+    if (!current && StatPath(file))
+        return Failed(); // a folder, a device or an unreadable file is never replaced
+    const bool deleting = !key || value.isEmpty();
+    if (!current && deleting)
+        return {}; // nothing to delete, and no file is created for it
+
+    ProfileText created = ProfileText::Parse({});
+    ProfileText &text = current ? current->text : created;
+    if (const QString *lossy = deleting ? nullptr : Unholdable(text, {&section, &*key, &value}))
+        return Refused(*lossy);
+    const bool changed = !key            ? text.RemoveSection(section)
+                         : value.isEmpty() ? text.RemoveKey(section, *key)
+                                           : text.SetValue(section, *key, value);
+    return changed ? Save(file, text) : WriteResult{};
+}
+
+WriteResult ProfileStore::Impl::ReplaceSections(const QList<ProfileStore::Section> &sections,
+                                                const QString &file)
+{
+    for (const ProfileStore::Section &section : sections) {
+        if (BreaksLine(section.name))
+            return Failed();
+        for (const auto &[key, value] : section.entries)
+            if (BreaksLine(key) || BreaksLine(value))
+                return Failed();
+    }
+    CachedFile *current = Load(file);
+    if (!current && StatPath(file))
+        return Failed();
+    ProfileText created = ProfileText::Parse({});
+    ProfileText &text = current ? current->text : created;
+    QList<const QString *> written;
+    for (const ProfileStore::Section &section : sections) {
+        written.append(&section.name);
+        for (const auto &[key, value] : section.entries)
+            written.append({&key, &value});
+    }
+    if (const QString *lossy = Unholdable(text, written))
+        return Refused(*lossy);
+    for (const ProfileStore::Section &section : sections)
+        text.ReplaceSectionAtEnd(section.name, section.entries);
+    return Save(file, text);
+}
+
+// Keeps the edited text, which may be the cached one itself, and writes it
+// unless a batch is open.
+WriteResult ProfileStore::Impl::Save(const QString &file, ProfileText &text)
+{
+    CachedFile &entry = cache[file];
+    if (&entry.text != &text)
+        entry.text = std::move(text);
+    if (openBatches == 0)
+        return WriteOut(file, entry);
+    if (!entry.unwritten) {
+        entry.unwritten = true;
+        unwritten.append(file);
+    }
+    return {};
+}
+
+// When the write fails, the cache forgets the file: the next read takes it
+// from the disk again.
+WriteResult ProfileStore::Impl::WriteOut(const QString &file, CachedFile &entry)
+{
+    entry.unwritten = false;
+    QByteArray bytes = entry.text.Serialize();
+    struct stat written{};
+    if (!MayReplace(file) || !SafeWrite::ReplaceFile(file, bytes, &written)) {
+        cache.remove(file);
+        return Failed();
+    }
+    ++passNumber; // other stores, and other names of this file, look at the disk again
+    entry.native = QFile::encodeName(file);
+    entry.stamp = StampOf(written);
+    entry.settled = IsSettled(entry.stamp);
+    entry.bytes = std::move(bytes);
+    MarkChecked(file, entry);
+    return {};
+}
+
+void ProfileStore::Impl::WriteOutBatch()
+{
+    for (const QString &file : std::exchange(unwritten, {})) {
+        const auto entry = cache.find(file);
+        if (entry == cache.end() || !entry->unwritten)
+            continue;
+        const WriteResult result = WriteOut(file, *entry);
+        if (!result.done)
+            Warn(file, result);
+    }
+}
+
+void ProfileStore::Impl::Warn(const QString &file, const WriteResult &result) const
+{
+    if (!messages)
+        return;
+    QString text = file + u'\n' + QStringLiteral("への書き込みに失敗しました");
+    if (!result.unholdable.isEmpty())
+        text += QStringLiteral("\n\n「") + result.unholdable
+                + QStringLiteral("」にはこのファイルの文字コード (Shift_JIS) で表せない文字があります。"
+                                 "ファイルに Shift_JIS として読めないバイトがあるため、"
+                                 "UTF-8 に変換するとその内容が失われます。");
+    messages->Show(MsgIcon::Warning, MsgButtons::Ok, QString(), text);
+}
 
 QString ProfileStore::GetIniString(const QString &section, const QString &key, const QString &def,
                                    const QString &file) const
 {
-    const ProfileText *text = d->Load(file);
-    const QString *value = text ? text->Value(section, key) : nullptr;
-    const TextEncoding encoding = text ? text->Encoding() : TextEncoding::Utf8;
+    const CachedFile *cached = d->Load(file);
+    const QString *value = cached ? cached->text.Value(section, key) : nullptr;
+    const TextEncoding encoding = cached ? cached->text.Encoding() : TextEncoding::Utf8;
     return ProfileText::CutToBytes(value ? *value : BeforeNul(def), encoding, ValueBytes);
 }
 
 QStringList ProfileStore::GetIniSectionNames(const QString &file) const
 {
-    const ProfileText *text = d->Load(file);
-    if (!text)
+    const CachedFile *cached = d->Load(file);
+    if (!cached)
         return {};
     // Each name takes its bytes and a NUL; one more NUL closes the list.
     qsizetype used = 1;
     QStringList names;
-    for (const QString &name : text->SectionNames()) {
-        used += ProfileText::EncodedSize(name, text->Encoding()) + 1;
+    for (const QString &name : cached->text.SectionNames()) {
+        used += ProfileText::EncodedSize(name, cached->text.Encoding()) + 1;
         if (used > SectionListBytes)
             break;
         names.append(name);
@@ -237,12 +382,14 @@ QStringList ProfileStore::GetIniSectionNames(const QString &file) const
 void ProfileStore::WriteIniString(const QString &section, const std::optional<QString> &key,
                                   const QString &value, const QString &file)
 {
-    if (!d->Write(section, key, value, file))
-        d->WarnWriteFailed(file);
+    const WriteResult result = d->Write(section, key, value, file);
+    if (!result.done)
+        d->Warn(file, result);
 }
 
 void ProfileStore::ReplaceIniSections(const QList<Section> &sections, const QString &file)
 {
-    if (!d->ReplaceSections(sections, file))
-        d->WarnWriteFailed(file);
+    const WriteResult result = d->ReplaceSections(sections, file);
+    if (!result.done)
+        d->Warn(file, result);
 }

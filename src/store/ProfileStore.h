@@ -47,6 +47,23 @@ public:
     };
     void ReplaceIniSections(const QList<Section> &sections, const QString &file);
 
+    // While a batch is open, writes change this store's copy of the file at once
+    // (its reads see them) and reach the disk when the outermost batch closes,
+    // as one write of each changed file: a file written whole for each of many
+    // values (the placements saved at exit) takes as long as its disk does to
+    // sync it that many times. A failed write then warns once for the file.
+    class Batch
+    {
+    public:
+        explicit Batch(ProfileStore &store);
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        ProfileStore &store_;
+    };
+
 private:
     struct Impl;
     Impl *d;

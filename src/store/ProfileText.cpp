@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -69,6 +70,11 @@ bool OpensSection(const QByteArray &line)
     return false;
 }
 
+bool IsBlankLine(const QByteArray &line)
+{
+    return std::all_of(line.cbegin(), line.cend(), [](char byte) { return byte == ' ' || byte == '\t'; });
+}
+
 // "[name]": the name runs to the last ']', or to the end of the line without one.
 QStringView SectionName(QStringView trimmed)
 {
@@ -95,7 +101,9 @@ size_t ProfileText::Name::Hash(const QString &text, size_t seed) noexcept
         char32_t c = text.at(i).unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
             c = QChar::surrogateToUcs4(char16_t(c), text.at(++i).unicode());
-        hash ^= QChar::toCaseFolded(c) + 0x9e3779b97f4a7c15 + (hash << 6) + (hash >> 2);
+        // Names are mostly ASCII, whose folding needs no table.
+        const char32_t folded = c < 0x80 ? (c >= u'A' && c <= u'Z' ? c + 32 : c) : QChar::toCaseFolded(c);
+        hash ^= folded + 0x9e3779b97f4a7c15 + (hash << 6) + (hash >> 2);
     }
     // The table picks buckets by the low bits, which the loop above mixes poorly
     // for names that differ only in their last characters (K0001, K0002, ...):
@@ -123,6 +131,9 @@ public:
         return cp932_.isValid() ? cp932_.decode(line) : QString::fromUtf8(line);
     }
 
+    // Whether every line decoded so far was valid in the encoding.
+    bool Clean() const { return !cp932_.isValid() || !cp932_.hasError(); }
+
 private:
     QStringDecoder cp932_;
 };
@@ -137,64 +148,102 @@ ProfileText ProfileText::Parse(const QByteArray &bytes)
     } else {
         text.encoding_ = IsValidUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Cp932;
     }
+    QList<QByteArray> lines;
     if (!body.isEmpty()) {
-        text.lines_ = body.split('\n');
-        if (text.lines_.back().isEmpty())
-            text.lines_.removeLast(); // the end of the last line, not a line of its own
-        for (QByteArray &line : text.lines_) {
+        lines = body.split('\n');
+        if (lines.back().isEmpty())
+            lines.removeLast(); // the end of the last line, not a line of its own
+        for (QByteArray &line : lines) {
             if (line.endsWith('\r'))
                 line.chop(1);
         }
     }
-    text.Reindex();
+    qsizetype i = 0;
+    while (i < lines.size() && !OpensSection(lines.at(i)))
+        text.preamble_.append(std::move(lines[i++]));
+    LineDecoder decode(text.encoding_);
+    while (i < lines.size()) {
+        qsizetype end = i + 1;
+        while (end < lines.size() && !OpensSection(lines.at(end)))
+            ++end;
+        text.sections_.append(ParseSection(
+            decode, QList<QByteArray>(std::make_move_iterator(lines.begin() + i),
+                                      std::make_move_iterator(lines.begin() + end))));
+        i = end;
+    }
+    text.IndexSections();
     return text;
 }
 
+template <typename Visit>
+void ProfileText::ForEachLine(Visit visit) const
+{
+    for (const QByteArray &line : preamble_)
+        visit(line);
+    for (const Section &section : sections_) {
+        for (const QByteArray &line : section.lines)
+            visit(line);
+    }
+}
+
+// Copied line by line into one buffer of the final size: a settings file can
+// hold hundreds of thousands of lines, and it is written whole at every change.
 QByteArray ProfileText::Serialize() const
 {
-    QByteArray bytes;
-    if (encoding_ == TextEncoding::Utf8Bom)
-        bytes = Utf8Bom;
-    for (const QByteArray &line : lines_)
-        bytes.append(line).append("\r\n");
+    const QByteArray head = encoding_ == TextEncoding::Utf8Bom ? Utf8Bom : QByteArray();
+    qsizetype size = head.size();
+    ForEachLine([&](const QByteArray &line) { size += line.size() + 2; });
+    QByteArray bytes(size, Qt::Uninitialized);
+    char *out = std::copy(head.cbegin(), head.cend(), bytes.data());
+    ForEachLine([&](const QByteArray &line) {
+        out = std::copy(line.cbegin(), line.cend(), out);
+        *out++ = '\r';
+        *out++ = '\n';
+    });
     return bytes;
 }
 
-void ProfileText::Reindex()
+ProfileText::Section ProfileText::ParseSection(LineDecoder &decode, QList<QByteArray> lines)
 {
-    sections_.clear();
-    sectionIndex_.clear();
-    QList<qsizetype> headers;
-    for (qsizetype i = 0; i < lines_.size(); ++i) {
-        if (OpensSection(lines_.at(i)))
-            headers.append(i);
+    Section section;
+    section.lines = std::move(lines);
+    const QString header = decode(section.lines.first());
+    section.name = SectionName(TrimBlanks(header)).toString();
+    IndexEntries(decode, section);
+    return section;
+}
+
+void ProfileText::IndexEntries(LineDecoder &decode, Section &section)
+{
+    section.entries.clear();
+    section.entries.reserve(section.lines.size() - 1);
+    section.lastFilled = 0;
+    // Backwards, so that the first of repeated keys is the one that stays.
+    for (qsizetype i = section.lines.size() - 1; i > 0; --i) {
+        const QByteArray &bytes = section.lines.at(i);
+        if (section.lastFilled == 0 && !IsBlankLine(bytes))
+            section.lastFilled = i;
+        const QString line = decode(bytes);
+        if (const auto entry = SplitKeyLine(TrimBlanks(line)))
+            section.entries.insert({entry->key.toString()}, {i, ValueOf(entry->value)});
     }
-    LineDecoder decode(encoding_);
-    for (qsizetype s = 0; s < headers.size(); ++s) {
-        const qsizetype end = s + 1 < headers.size() ? headers.at(s + 1) : lines_.size();
-        sections_.append(ParseSection(decode, headers.at(s), end));
-        const Name name{sections_.last().name};
+}
+
+void ProfileText::IndexSections()
+{
+    sectionIndex_.clear();
+    sectionIndex_.reserve(sections_.size());
+    for (qsizetype s = 0; s < sections_.size(); ++s) {
+        const Name name{sections_.at(s).name};
         if (!sectionIndex_.contains(name))
             sectionIndex_.insert(name, s);
     }
 }
 
-ProfileText::Section ProfileText::ParseSection(LineDecoder &decode, qsizetype header,
-                                               qsizetype end) const
+ProfileText::Section *ProfileText::FindSection(const QString &section)
 {
-    const QString headerLine = decode(lines_.at(header));
-    Section section{SectionName(TrimBlanks(headerLine)).toString(), header, end, header, {}};
-    section.entries.reserve(end - header - 1);
-    // Backwards, so that the first of repeated keys is the one that stays.
-    for (qsizetype i = end - 1; i > header; --i) {
-        const QString line = decode(lines_.at(i));
-        const QStringView trimmed = TrimBlanks(line);
-        if (section.lastFilled == header && !trimmed.isEmpty())
-            section.lastFilled = i;
-        if (const auto entry = SplitKeyLine(trimmed))
-            section.entries.insert({entry->key.toString()}, {i, ValueOf(entry->value)});
-    }
-    return section;
+    const auto it = sectionIndex_.constFind({section});
+    return it == sectionIndex_.cend() ? nullptr : &sections_[*it];
 }
 
 const ProfileText::Section *ProfileText::FindSection(const QString &section) const
@@ -223,57 +272,105 @@ QStringList ProfileText::SectionNames() const
     return names;
 }
 
+bool ProfileText::Holds(QStringView text) const
+{
+    if (encoding_ != TextEncoding::Cp932)
+        return true;
+    QStringEncoder encoder(Cp932Name, QStringConverter::Flag::Stateless);
+    const QByteArray encoded = encoder.encode(text); // encodes only when the result is taken
+    return !encoder.hasError();
+}
+
+bool ProfileText::MayTurnToUtf8() const
+{
+    LineDecoder decode(encoding_);
+    ForEachLine([&](const QByteArray &line) { (void)decode(line); });
+    return decode.Clean();
+}
+
 bool ProfileText::SetValue(const QString &section, const QString &key, const QString &value)
 {
     MakeEncodable(section + key + value);
-    const Section *found = FindSection(section);
+    Section *found = FindSection(section);
     if (!found) {
-        lines_.append(Encode(u'[' + section + u']'));
-        lines_.append(Encode(key + u'=' + value));
-    } else if (const auto it = found->entries.constFind({key}); it != found->entries.cend()) {
-        LineDecoder decode(encoding_);
-        const QString old = decode(lines_.at(it->line));
-        const QByteArray line = Encode(SplitKeyLine(TrimBlanks(old))->key.toString() + u'=' + value);
-        if (lines_.at(it->line) == line)
-            return false;
-        lines_[it->line] = line;
-    } else {
-        const qsizetype at = found->lastFilled + 1;
-        lines_.insert(at, Encode(key + u'=' + value));
+        AppendSection(section, {Encode(key + u'=' + value)});
+        return true;
     }
-    Reindex();
+    LineDecoder decode(encoding_);
+    if (const auto it = found->entries.constFind({key}); it != found->entries.cend()) {
+        const qsizetype at = it->line;
+        const QString old = decode(found->lines.at(at));
+        const QByteArray line = Encode(SplitKeyLine(TrimBlanks(old))->key.toString() + u'=' + value);
+        if (found->lines.at(at) == line)
+            return false;
+        found->lines[at] = line;
+        ReadEntry(decode, *found, at);
+        return true;
+    }
+    AppendKeyLine(*found, Encode(key + u'=' + value));
     return true;
+}
+
+// A new key goes behind the last line of its section that is not blank,
+// without a new parse of the section: no entry stands behind that line.
+void ProfileText::AppendKeyLine(Section &section, const QByteArray &line)
+{
+    section.lines.insert(++section.lastFilled, line);
+    if (OpensSection(line)) {
+        // A key that begins with '[' opens a section of its own when read back.
+        *this = Parse(Serialize());
+        return;
+    }
+    LineDecoder decode(encoding_);
+    ReadEntry(decode, section, section.lastFilled);
+}
+
+// The entry of one line that is new or changed; it counts unless the key
+// stands on an earlier line too.
+void ProfileText::ReadEntry(LineDecoder &decode, Section &section, qsizetype at)
+{
+    const QString line = decode(section.lines.at(at));
+    const auto entry = SplitKeyLine(TrimBlanks(line));
+    if (!entry)
+        return;
+    const Name name{entry->key.toString()};
+    const auto existing = section.entries.constFind(name);
+    if (existing == section.entries.cend() || existing->line >= at)
+        section.entries.insert(name, {at, ValueOf(entry->value)});
 }
 
 bool ProfileText::RemoveKey(const QString &section, const QString &key)
 {
-    const Section *found = FindSection(section);
+    Section *found = FindSection(section);
     if (!found || !found->entries.contains({key}))
         return false;
     LineDecoder decode(encoding_);
-    for (qsizetype i = found->end - 1; i > found->header; --i) {
-        const QString line = decode(lines_.at(i));
+    for (qsizetype i = found->lines.size() - 1; i > 0; --i) {
+        const QString line = decode(found->lines.at(i));
         const auto entry = SplitKeyLine(TrimBlanks(line));
         if (entry && SameName(entry->key, key))
-            lines_.removeAt(i);
+            found->lines.removeAt(i);
     }
-    Reindex();
+    IndexEntries(decode, *found);
     return true;
 }
 
 bool ProfileText::RemoveSection(const QString &section)
 {
-    bool removed = false;
+    QList<qsizetype> removed;
     for (qsizetype i = sections_.size() - 1; i >= 0; --i) {
-        const Section &candidate = sections_.at(i);
-        if (!SameName(candidate.name, section))
-            continue;
-        lines_.remove(candidate.header, candidate.end - candidate.header);
-        removed = true;
+        if (SameName(sections_.at(i).name, section)) {
+            sections_.removeAt(i);
+            removed.prepend(i);
+        }
     }
-    if (removed)
-        Reindex();
-    return removed;
+    if (removed.isEmpty())
+        return false;
+    // The other sections move up by the number of removed ones before them.
+    sectionIndex_.remove({section});
+    for (qsizetype &position : sectionIndex_)
+        position -= std::lower_bound(removed.cbegin(), removed.cend(), position) - removed.cbegin();
+    return true;
 }
 
 void ProfileText::ReplaceSectionAtEnd(const QString &section,
@@ -284,11 +381,25 @@ void ProfileText::ReplaceSectionAtEnd(const QString &section,
         all += key + value;
     MakeEncodable(all);
     RemoveSection(section);
-    lines_.append(Encode(u'[' + section + u']'));
+    QList<QByteArray> body;
     for (const auto &[key, value] : entries)
         if (!value.isEmpty())
-            lines_.append(Encode(key + u'=' + value));
-    Reindex();
+            body.append(Encode(key + u'=' + value));
+    AppendSection(section, body);
+}
+
+void ProfileText::AppendSection(const QString &section, const QList<QByteArray> &body)
+{
+    QList<QByteArray> lines{Encode(u'[' + section + u']')};
+    lines.append(body);
+    LineDecoder decode(encoding_);
+    sections_.append(ParseSection(decode, lines));
+    const Name name{sections_.last().name};
+    if (!sectionIndex_.contains(name))
+        sectionIndex_.insert(name, sections_.size() - 1);
+    // A key that begins with '[' opens a section of its own when read back.
+    if (std::any_of(body.cbegin(), body.cend(), OpensSection))
+        *this = Parse(Serialize());
 }
 
 QByteArray ProfileText::Encode(const QString &line) const
@@ -301,16 +412,17 @@ QByteArray ProfileText::Encode(const QString &line) const
 
 void ProfileText::MakeEncodable(const QString &text)
 {
-    if (encoding_ != TextEncoding::Cp932)
-        return;
-    QStringEncoder encoder(Cp932Name, QStringConverter::Flag::Stateless);
-    const QByteArray encoded = encoder.encode(text); // encodes only when the result is taken
-    if (!encoder.hasError())
+    if (Holds(text))
         return;
     // Text that CP932 cannot hold would be lost: the whole file turns to UTF-8 instead.
     LineDecoder decode(encoding_);
-    for (QByteArray &line : lines_)
-        line = decode(line).toUtf8();
+    const auto convert = [&](QList<QByteArray> &lines) {
+        for (QByteArray &line : lines)
+            line = decode(line).toUtf8();
+    };
+    convert(preamble_);
+    for (Section &section : sections_)
+        convert(section.lines);
     encoding_ = TextEncoding::Utf8;
 }
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The bytes of a profile file as they are kept on disk.
 enum class TextEncoding { Utf8, Utf8Bom, Cp932 };
 
@@ -13,6 +15,8 @@ enum class TextEncoding { Utf8, Utf8Bom, Cp932 };
 // edit changes only the lines it touches (plus the line ends, always CR LF when
 // written). Section and key names match without regard to letter case; the first
 // occurrence of a section, and of a key within it, is the one that counts.
+// Edits update the parse in place: their cost grows with the section they
+// touch, not with the file.
 class ProfileText
 {
 public:
@@ -28,8 +32,16 @@ public:
     // Section names in file order, each name once; empty names are left out.
     QStringList SectionNames() const;
 
-    // The edits give true when the text changed. SetValue appends a missing
-    // section at the end and a missing key at the end of its section.
+    // Whether the file's encoding holds text. When it does not (CP932), an edit
+    // turns the whole file to UTF-8, which may only be done when the file can
+    // turn to UTF-8 without losing a byte: when every line of it decodes.
+    bool Holds(QStringView text) const;
+    bool MayTurnToUtf8() const;
+
+    // The edits give true when the text changed. A text they write that the
+    // encoding does not hold turns the file to UTF-8 (see MayTurnToUtf8).
+    // SetValue appends a missing section at the end and a missing key at the
+    // end of its section.
     bool SetValue(const QString &section, const QString &key, const QString &value);
     bool RemoveKey(const QString &section, const QString &key);
     bool RemoveSection(const QString &section);
@@ -49,34 +61,40 @@ private:
         QString text;
         bool operator==(const Name &other) const
         {
-            return text.compare(other.text, Qt::CaseInsensitive) == 0;
+            // Names are mostly asked for as they are written.
+            return text == other.text || text.compare(other.text, Qt::CaseInsensitive) == 0;
         }
         static size_t Hash(const QString &text, size_t seed) noexcept;
         friend size_t qHash(const Name &name, size_t seed) noexcept { return Hash(name.text, seed); }
     };
     struct Entry
     {
-        qsizetype line;
+        qsizetype line; // in the lines of its section
         QString value;
     };
     struct Section
     {
         QString name;
-        qsizetype header; // line of "[name]"
-        qsizetype end;    // one past its last line
-        qsizetype lastFilled; // last line that is not blank; header when none
+        QList<QByteArray> lines;    // lines[0] is "[name]"
+        qsizetype lastFilled = 0;   // last line that is not blank; 0 when none
         QHash<Name, Entry> entries; // first occurrence of each key
     };
 
-    void Reindex();
     class LineDecoder;
-    Section ParseSection(LineDecoder &decode, qsizetype header, qsizetype end) const;
+    static Section ParseSection(LineDecoder &decode, QList<QByteArray> lines);
+    static void IndexEntries(LineDecoder &decode, Section &section);
+    static void ReadEntry(LineDecoder &decode, Section &section, qsizetype at);
+    void IndexSections();
+    Section *FindSection(const QString &section);
     const Section *FindSection(const QString &section) const;
+    void AppendSection(const QString &section, const QList<QByteArray> &body);
+    void AppendKeyLine(Section &section, const QByteArray &line);
     QByteArray Encode(const QString &line) const;
     void MakeEncodable(const QString &text);
+    template <typename Visit> void ForEachLine(Visit visit) const;
 
     TextEncoding encoding_ = TextEncoding::Utf8;
-    QList<QByteArray> lines_; // without their line ends
+    QList<QByteArray> preamble_; // lines before the first section
     QList<Section> sections_;
     QHash<Name, qsizetype> sectionIndex_; // first occurrence of each name
 };

@@ -292,6 +292,8 @@ void Form1::Form_Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
+    // The placements and pane sizes reach the settings file as one write.
+    const ProfileStore::Batch settings(ctx.ini);
     toolRunner->StopForExit();
     ReleaseEditorWindows(ctx.OtherFiles);
     ReleaseEditorWindows(ctx.SourceFiles);

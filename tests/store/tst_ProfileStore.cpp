@@ -1,16 +1,24 @@
 #include "platform/MessageBoxService.h"
 #include "store/ProfileStore.h"
+#include "util/SafeWrite.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +28,74 @@ const QString WriteFailed = QStringLiteral("への書き込みに失敗しまし
 const QByteArray Cp932A("\x82\xa0");
 const QByteArray Utf8A("\xe3\x81\x82");
 const QByteArray Bom("\xef\xbb\xbf");
+
+// The bytes of a literal that holds NULs, without the one that ends it.
+template <size_t N>
+QByteArray Bytes(const char (&text)[N])
+{
+    return QByteArray(text, qsizetype(N) - 1);
+}
+
+// "テスト" in CP932.
+const QByteArray Cp932Test("\x83" "e\x83" "X\x83" "g");
+
+// Makes the writes of its lifetime fail at one step: through the writer's test
+// hook, or for real (step < 0) by a file size limit, so that write() fails with EFBIG.
+class FailingWrites
+{
+public:
+    explicit FailingWrites(int step)
+    {
+        if (step >= 0) {
+            SafeWrite::FailStepForTesting(SafeWrite::Step(step));
+            return;
+        }
+        limited_ = true;
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved_;
+        small.rlim_cur = 16;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FailingWrites()
+    {
+        SafeWrite::FailStepForTesting(std::nullopt);
+        if (limited_) {
+            setrlimit(RLIMIT_FSIZE, &saved_);
+            std::signal(SIGXFSZ, savedHandler_);
+        }
+    }
+    FailingWrites(const FailingWrites &) = delete;
+    FailingWrites &operator=(const FailingWrites &) = delete;
+
+private:
+    bool limited_ = false;
+    rlimit saved_{};
+    void (*savedHandler_)(int) = nullptr;
+};
+
+// Runs each step in a pass of its own of a running event loop, as user actions run.
+void RunInPasses(const QList<std::function<void()>> &steps)
+{
+    QEventLoop loop;
+    qsizetype next = 0;
+    std::function<void()> runNext = [&] {
+        if (next == steps.size()) {
+            loop.quit();
+            return;
+        }
+        steps.at(next++)();
+        QMetaObject::invokeMethod(&loop, runNext, Qt::QueuedConnection);
+    };
+    QMetaObject::invokeMethod(&loop, runNext, Qt::QueuedConnection);
+    loop.exec();
+}
+
+void SetTimes(const QString &path, const timespec &modified)
+{
+    const timespec times[2] = {modified, modified};
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+}
 
 } // namespace
 
@@ -44,6 +120,11 @@ private:
     {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+
+    QStringList FolderEntries() const
+    {
+        return QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
     std::unique_ptr<QTemporaryDir> dir_;
@@ -90,7 +171,7 @@ private slots:
         QTest::newRow("first of duplicate sections")
             << QByteArray("[S]\r\nk=1\r\n[s]\r\nk=2\r\nj=3\r\n") << "S" << "j" << "<def>";
         QTest::newRow("LF only") << QByteArray("[S]\na=1\nb=2") << "S" << "b" << "2";
-        QTest::newRow("NUL ends the value") << QByteArray("[S]\r\nk=ab\0cd\r\n", 15) << "S" << "k"
+        QTest::newRow("NUL ends the value") << Bytes("[S]\r\nk=ab\0cd\r\n") << "S" << "k"
                                             << "ab";
         QTest::newRow("300 ASCII cut to 255")
             << "[S]\r\nk=" + QByteArray(300, 'x') + "\r\n" << "S" << "k" << QString(255, u'x');
@@ -352,6 +433,33 @@ private slots:
         QCOMPARE(boxes_.shown.size(), 1);
     }
 
+    // A CP932 file whose bytes are not all CP932 keeps them: what CP932 holds is
+    // written around them, and text it cannot hold (which would turn the file
+    // to UTF-8 and those bytes to U+FFFD) is refused with the reason.
+    void undecodableBytesKept()
+    {
+        QFile fixture(QStringLiteral(QUANDELORY_TEST_DATA "/cp932_undecodable.qpj"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        const QByteArray original = fixture.readAll();
+        const QString path = Fixture(original, QStringLiteral("p.qpj"));
+        ProfileStore store(&boxes_);
+
+        store.ReplaceIniSections({{"FILES", {{"N", "2"}, {"1", "main.c"}, {"2", "\u00e9.c"}}}}, path);
+        QCOMPARE(boxes_.shown.size(), 1);
+        const QString warning = boxes_.shown.first().text;
+        QVERIFY2(warning.startsWith(path + u'\n' + WriteFailed + u'\n'), qPrintable(warning));
+        QVERIFY2(warning.contains(QStringLiteral("「\u00e9.c」")), qPrintable(warning));
+        QVERIFY2(warning.contains(QStringLiteral("Shift_JIS")), qPrintable(warning));
+        QCOMPARE(Contents(path), original);
+
+        store.WriteIniString("MAIN", "PROJECT-NAME", QString(QChar(0x3042)), path);
+        QByteArray expected = original;
+        expected.replace("PROJECT-NAME=" + Cp932Test, "PROJECT-NAME=" + Cp932A);
+        QCOMPARE(Contents(path), expected);
+        QCOMPARE(store.GetIniString("MAIN", "PROJECT-NAME", "d", path), QString(QChar(0x3042)));
+        QCOMPARE(boxes_.shown.size(), 1);
+    }
+
     void unchangedWriteDoesNotTouchTheFile()
     {
         const QString path = Fixture("[S]\r\nk=same\r\n");
@@ -368,10 +476,116 @@ private slots:
         const QString path = Fixture("[S]\r\nk=1\r\n");
         const auto permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
         QVERIFY(QFile::setPermissions(path, permissions));
+        // Root writes other users' files too; they stay theirs.
+        const bool root = ::geteuid() == 0;
+        if (root)
+            QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
         ProfileStore store(&boxes_);
         store.WriteIniString("S", "k", "2", path);
         QCOMPARE(Contents(path), QByteArray("[S]\r\nk=2\r\n"));
         QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser), permissions);
+        if (root) {
+            QCOMPARE(QFileInfo(path).ownerId(), 65534u);
+            QCOMPARE(QFileInfo(path).groupId(), 65534u);
+        }
+    }
+
+    // A write that fails at any step leaves the file as it was, byte for byte,
+    // with its permissions, and nothing beside it; the next write works.
+    void failedStepKeepsTheFile_data()
+    {
+        QTest::addColumn<int>("step"); // a SafeWrite::Step, or -1: beyond the file size limit
+
+        QTest::newRow("create") << int(SafeWrite::Step::Create);
+        QTest::newRow("write") << int(SafeWrite::Step::Write);
+        QTest::newRow("sync") << int(SafeWrite::Step::Sync);
+        QTest::newRow("close") << int(SafeWrite::Step::Close);
+        QTest::newRow("rename") << int(SafeWrite::Step::Rename);
+        QTest::newRow("write beyond the file size limit") << -1;
+    }
+
+    void failedStepKeepsTheFile()
+    {
+        QFETCH(int, step);
+        const QByteArray original("[S]\r\nk=old\r\n[T]\r\nx=1\r\n");
+        const QString path = Fixture(original);
+        const auto permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+        QVERIFY(QFile::setPermissions(path, permissions));
+        ProfileStore store(&boxes_);
+        QCOMPARE(store.GetIniString("S", "k", "d", path), QStringLiteral("old"));
+        {
+            FailingWrites failing(step);
+            store.WriteIniString("S", "k", QString(100, u'n'), path);
+        }
+        QCOMPARE(boxes_.shown.size(), 1);
+        QCOMPARE(boxes_.shown.first().text, path + u'\n' + WriteFailed);
+        QCOMPARE(Contents(path), original);
+        QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser), permissions);
+        QCOMPARE(FolderEntries(), QStringList{"p.ini"});
+        QCOMPARE(store.GetIniString("S", "k", "d", path), QStringLiteral("old"));
+
+        store.WriteIniString("S", "k", "new", path);
+        QCOMPARE(Contents(path), QByteArray("[S]\r\nk=new\r\n[T]\r\nx=1\r\n"));
+        QCOMPARE(boxes_.shown.size(), 1);
+    }
+
+    // A full file system for real: a small one is mounted and filled.
+    void fullDiskKeepsTheFile_data()
+    {
+        QTest::addColumn<bool>("project"); // the project save rather than one setting
+
+        QTest::newRow("settings file") << false;
+        QTest::newRow("project file") << true;
+    }
+
+    void fullDiskKeepsTheFile()
+    {
+        QFETCH(bool, project);
+        // In a mount namespace of its own the mount goes away with this process.
+        if (::unshare(CLONE_NEWNS) == 0)
+            QVERIFY(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0);
+        const QString mountPoint = PathOf(QStringLiteral("full"));
+        QVERIFY(QDir().mkpath(mountPoint));
+        const QByteArray mountPath = QFile::encodeName(mountPoint);
+        if (::mount("tmpfs", mountPath.constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("This machine does not let the test mount a small file system.");
+        const auto unmount = qScopeGuard([&] { ::umount2(mountPath.constData(), MNT_DETACH); });
+
+        const QString path = mountPoint + (project ? "/p.qpj" : "/quandelory.ini");
+        const QByteArray original = project
+            ? QByteArray("[MAIN]\r\nPROJECT-NAME=p\r\n[FILES]\r\nN=1\r\n1=a.c\r\n")
+            : QByteArray("[SYSTEM]\r\nEDITOR=/usr/bin/vi\r\nMODE=0\r\n");
+        Fixture(original, QStringLiteral("full/") + QFileInfo(path).fileName());
+        const QString filler = mountPoint + QStringLiteral("/filler");
+        {
+            const int fd = ::open(QFile::encodeName(filler).constData(), O_WRONLY | O_CREAT, 0600);
+            QVERIFY(fd >= 0);
+            const QByteArray chunk(4096, 'f');
+            while (::write(fd, chunk.constData(), chunk.size()) > 0) {
+            }
+            QCOMPARE(errno, ENOSPC);
+            ::close(fd);
+        }
+
+        ProfileStore store(&boxes_);
+        const auto save = [&] {
+            if (project)
+                store.ReplaceIniSections({{"FILES", {{"N", "2"}, {"1", "a.c"}, {"2", "b.c"}}}}, path);
+            else
+                store.WriteIniString("SYSTEM", "MODE", "1", path);
+        };
+        save();
+        QCOMPARE(boxes_.shown.size(), 1);
+        QCOMPARE(boxes_.shown.first().text, path + u'\n' + WriteFailed);
+        QCOMPARE(Contents(path), original);
+        QCOMPARE(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden).size(), 2);
+
+        QVERIFY(QFile::remove(filler));
+        save();
+        QCOMPARE(boxes_.shown.size(), 1);
+        QCOMPARE(Contents(path), project
+                 ? QByteArray("[MAIN]\r\nPROJECT-NAME=p\r\n[FILES]\r\nN=2\r\n1=a.c\r\n2=b.c\r\n")
+                 : QByteArray("[SYSTEM]\r\nEDITOR=/usr/bin/vi\r\nMODE=1\r\n"));
     }
 
     void writeThroughSymlinkKeepsTheLink()
@@ -396,7 +610,7 @@ private slots:
         for (char &byte : garbage)
             byte = char(random.bounded(256));
         QTest::newRow("binary garbage") << garbage << "";
-        QTest::newRow("NUL bytes") << QByteArray("[S]\0\r\nk\0=\0\r\n[S]\r\nk=1\r\n", 24) << "";
+        QTest::newRow("NUL bytes") << Bytes("[S]\0\r\nk\0=\0\r\n[S]\r\nk=1\r\n") << "";
         QTest::newRow("10 MB line") << "[S]\r\nlong=" + QByteArray(10 * 1024 * 1024, 'x')
                                            + "\r\nk=1\r\n" << "k";
         QTest::newRow("10 MB header") << "[" + QByteArray(10 * 1024 * 1024, 'x') + "]\r\n[S]\r\nk=1\r\n"
@@ -475,6 +689,155 @@ private slots:
         QVERIFY(QFile::remove(path));
         QCOMPARE(store.GetIniString("S", "k", "d", path), QStringLiteral("d"));
         QVERIFY(store.GetIniSectionNames(path).isEmpty());
+    }
+
+    // Writes in a batch are seen by the store's reads at once and reach the
+    // disk together when the outermost batch closes; a failure warns once.
+    void batchWritesOnce()
+    {
+        const QByteArray original("[S]\r\nk=1\r\n");
+        const QString path = Fixture(original);
+        const QString created = PathOf(QStringLiteral("new.ini"));
+        ProfileStore store(&boxes_);
+        {
+            const ProfileStore::Batch outer(store);
+            {
+                const ProfileStore::Batch inner(store);
+                store.WriteIniString("S", "k", "2", path);
+                store.WriteIniString("T", "x", "3", path);
+                store.WriteIniString("N", "y", "4", created);
+            }
+            store.WriteIniString("S", "k", QString(), path);
+            QCOMPARE(Contents(path), original);
+            QVERIFY(!QFile::exists(created));
+            QCOMPARE(store.GetIniString("S", "k", "d", path), QStringLiteral("d"));
+            QCOMPARE(store.GetIniString("T", "x", "d", path), QStringLiteral("3"));
+            QCOMPARE(store.GetIniString("N", "y", "d", created), QStringLiteral("4"));
+        }
+        QCOMPARE(Contents(path), QByteArray("[S]\r\n[T]\r\nx=3\r\n"));
+        QCOMPARE(Contents(created), QByteArray("[N]\r\ny=4\r\n"));
+        QVERIFY(boxes_.shown.isEmpty());
+
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+        {
+            const ProfileStore::Batch batch(store);
+            store.WriteIniString("S", "a", "1", path);
+            store.WriteIniString("S", "b", "2", path);
+            store.WriteIniString("S", "c", "3", path);
+        }
+        QCOMPARE(boxes_.shown.size(), 1);
+        QCOMPARE(boxes_.shown.first().text, path + u'\n' + WriteFailed);
+        QCOMPARE(Contents(path), QByteArray("[S]\r\n[T]\r\nx=3\r\n"));
+        QCOMPARE(store.GetIniString("S", "a", "d", path), QStringLiteral("d"));
+    }
+
+    // Inside the event loop a cached file is checked once per pass: a change
+    // made outside is seen in the next pass, a write by any store at once, and
+    // a relative path is checked at every read.
+    void changesSeenInTheEventLoop_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("samePass"); // the change must show within the pass
+
+        QTest::newRow("in place, same size and time") << "in place" << false;
+        QTest::newRow("renamed over, same time") << "renamed" << false;
+        QTest::newRow("written by another store") << "other store" << true;
+        QTest::newRow("relative path, other current folder") << "folder" << true;
+    }
+
+    void changesSeenInTheEventLoop()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, samePass);
+        const QString path = Fixture("[S]\r\nk=1\r\n");
+        const QString elsewhere = PathOf(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        Fixture("[S]\r\nk=2\r\n", QStringLiteral("elsewhere/p.ini"));
+        const QString read = change == "folder" ? QStringLiteral("p.ini") : path;
+        const QString oldFolder = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir_->path()));
+        const auto back = qScopeGuard([&] { QDir::setCurrent(oldFolder); });
+
+        ProfileStore store(&boxes_);
+        ProfileStore other(&boxes_);
+        QStringList seen;
+        const auto makeChange = [&] {
+            struct stat before{};
+            QVERIFY(::stat(QFile::encodeName(path).constData(), &before) == 0);
+            if (change == "in place") {
+                Fixture("[S]\r\nk=2\r\n");
+                SetTimes(path, before.st_mtim);
+            } else if (change == "renamed") {
+                const QString fresh = Fixture("[S]\r\nk=2\r\n", QStringLiteral("fresh.ini"));
+                QVERIFY(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) == 0);
+                SetTimes(path, before.st_mtim);
+            } else if (change == "other store") {
+                other.WriteIniString("S", "k", "2", path);
+            } else {
+                QVERIFY(QDir::setCurrent(elsewhere));
+            }
+        };
+        RunInPasses({[&] {
+                         seen << store.GetIniString("S", "k", "d", read);
+                         makeChange();
+                         if (samePass)
+                             seen << store.GetIniString("S", "k", "d", read);
+                     },
+                     [&] { seen << store.GetIniString("S", "k", "d", read); }});
+        const QStringList expected = samePass ? QStringList{"1", "2", "2"} : QStringList{"1", "2"};
+        QCOMPARE(seen, expected);
+
+        // Without a running event loop (start-up, tests) every read looks at the disk.
+        const QString name = change == "folder" ? QStringLiteral("elsewhere/p.ini") : QStringLiteral("p.ini");
+        struct stat before{};
+        QVERIFY(::stat(QFile::encodeName(PathOf(name)).constData(), &before) == 0);
+        Fixture("[S]\r\nk=4\r\n", name);
+        SetTimes(PathOf(name), before.st_mtim);
+        QCOMPARE(store.GetIniString("S", "k", "d", read), QStringLiteral("4"));
+    }
+
+    // Edits change the cached parse in place. Whatever their order, it must
+    // read as the file reads from the disk.
+    void editsReadAsTheFileOnDisk()
+    {
+        // A file system in memory where there is one: a few hundred synced writes.
+        QTemporaryDir memory(QFileInfo(QStringLiteral("/dev/shm")).isDir()
+                                 ? QStringLiteral("/dev/shm/tst_ProfileStore-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/tst_ProfileStore-XXXXXX"));
+        QVERIFY(memory.isValid());
+        const QString path = memory.filePath(QStringLiteral("p.ini"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("; before any section\r\nstray=1\r\n[A]\r\nk=1\r\nK=dup\r\n\r\n; note\r\n"
+                       "[b]\r\nx=" + Cp932A + "\r\n\r\n[a]\r\nk=2\r\n[C]\r\n");
+        }
+        const QStringList sections{"A", "a", " b ", "B", "C", "D", "[E]x"};
+        const QStringList keys{"k", "K", " k ", "x", "y", "[z"};
+        const QStringList values{"", "1", "two words", "\"quoted\"", QString(QChar(0x3042)), "\u00e9"};
+        QRandomGenerator random(7);
+        const auto pick = [&](const QStringList &list) { return list.at(random.bounded(int(list.size()))); };
+        ProfileStore store(&boxes_);
+        for (int edit = 0; edit < 300; ++edit) {
+            const QString section = pick(sections);
+            switch (random.bounded(5)) {
+            case 0:
+                store.WriteIniString(section, std::nullopt, QString(), path);
+                break;
+            case 1:
+                store.ReplaceIniSections({{section, {{pick(keys), pick(values)}, {pick(keys), pick(values)}}}}, path);
+                break;
+            default:
+                store.WriteIniString(section, pick(keys), pick(values), path);
+            }
+            ProfileStore disk;
+            QCOMPARE(store.GetIniSectionNames(path), disk.GetIniSectionNames(path));
+            for (const QString &s : sections) {
+                for (const QString &k : keys)
+                    QCOMPARE(store.GetIniString(s, k, "<none>", path), disk.GetIniString(s, k, "<none>", path));
+            }
+        }
+        QVERIFY(boxes_.shown.isEmpty());
     }
 };
 
