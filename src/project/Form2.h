@@ -58,4 +58,5 @@ private:
     void OpenEntry(clsFileHead &entry);
 
     Form1 *form1_ = nullptr;
+    QWidget *treeViewport_ = nullptr;
 };

@@ -396,7 +396,7 @@ private slots:
         for (char &byte : garbage)
             byte = char(random.bounded(256));
         QTest::newRow("binary garbage") << garbage << "";
-        QTest::newRow("NUL bytes") << QByteArray("[S]\0\r\nk\0=\0\r\n[S]\r\nk=1\r\n", 24) << "";
+        QTest::newRow("NUL bytes") << QByteArray("[S]\0\r\nk\0=\0\r\n[S]\r\nk=1\r\n", 22) << "";
         QTest::newRow("10 MB line") << "[S]\r\nlong=" + QByteArray(10 * 1024 * 1024, 'x')
                                            + "\r\nk=1\r\n" << "k";
         QTest::newRow("10 MB header") << "[" + QByteArray(10 * 1024 * 1024, 'x') + "]\r\n[S]\r\nk=1\r\n"
