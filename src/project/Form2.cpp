@@ -26,8 +26,7 @@ QString NodeKey(const QTreeWidgetItem *item)
 
 QString NoProgramText(const QString &fileName)
 {
-    return QStringLiteral("%1 を開くプログラムがデスクトップにありません。"
-                          "ファイルリストの右クリックで「エディターで開く」を選ぶと、エディターで開けます。\r\n")
+    return QStringLiteral("%1 を開くプログラムがありません。右クリックの「エディターで開く」で開けます。\r\n")
         .arg(fileName);
 }
 

@@ -177,7 +177,7 @@ void tst_ShippedLanguages::demoBuildsAndRuns()
         QVERIFY(QFile::copy(demo.filePath(name), copy + u'/' + name));
     OpenProject(copy + QStringLiteral("/hello.qpj"));
     ProjectFileAdder adder(*ctx);
-    for (const QString &name : {"hello.c", "greet.h", "Makefile"})
+    for (const char *name : {"hello.c", "greet.h", "Makefile"})
         QVERIFY(adder.Add(ProjectPath(QLatin1String(name))).entry);
 
     const QString build = Run(QStringLiteral("build"));

@@ -226,10 +226,11 @@ private Q_SLOTS:
 
     void otherFileWithoutProgramSaysSo()
     {
+        ctx.OtherFiles.Item(QStringLiteral("_onotes.txt"))->hWnd = 0;
         desktop.noProgram = true;
         DoubleClick(QStringLiteral("_onotes.txt"));
         desktop.noProgram = false;
-        QVERIFY(log.Text().contains(QStringLiteral("notes.txt を開くプログラムがデスクトップにありません")));
+        QVERIFY(log.Text().contains(QStringLiteral("notes.txt を開くプログラムがありません")));
         QVERIFY(log.Text().contains(QStringLiteral("「エディターで開く」")));
     }
 };

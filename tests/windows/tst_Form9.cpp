@@ -133,7 +133,7 @@ void tst_Form9::hintIsShownWhole()
              qPrintable(QString::number(hint->width())));
     QVERIFY(form9.rect().contains(hint->geometry()));
     // The buttons stay centred under the labels.
-    for (QWidget *button : {static_cast<QWidget *>(form9.Command1), form9.Command2})
+    for (QPushButton *button : {form9.Command1, form9.Command2})
         QVERIFY2(qAbs(button->geometry().center().x() - form9.rect().center().x()) <= 3,
                  qPrintable(button->objectName()));
 }
