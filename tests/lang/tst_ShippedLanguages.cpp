@@ -35,7 +35,8 @@ private slots:
     void newPythonProjectRuns();
 
 private:
-    // A new project of langFile, made from the template as the new project dialog makes it.
+    // A new project of langFile, made from the template as the new project dialog
+    // makes it, in a folder whose name holds a blank.
     void NewProject(const QString &langFile, const QStringList &files);
     void OpenProject(const QString &projectFile);
     // Runs the button of key as a click does; returns what it printed.
@@ -72,7 +73,7 @@ void tst_ShippedLanguages::cleanup()
 
 void tst_ShippedLanguages::NewProject(const QString &langFile, const QStringList &files)
 {
-    const QString projectFile = dir->filePath(QStringLiteral("newproject/calc.qpj"));
+    const QString projectFile = dir->filePath(QStringLiteral("new project/calc.qpj"));
     QCOMPARE(CreateProjectFile(ctx->ini, DataDir + QStringLiteral("/default.dat"), projectFile,
                                QStringLiteral("calc"), langFile),
              QString());
@@ -136,12 +137,12 @@ void tst_ShippedLanguages::shellScriptsHoldNoFileNames()
 
 void tst_ShippedLanguages::newCProjectBuildsAndRuns()
 {
-    WriteFile(dir->filePath(QStringLiteral("newproject/calc.c")),
+    WriteFile(dir->filePath(QStringLiteral("new project/calc.c")),
               "#include <stdio.h>\n#include \"add.h\"\n"
               "int main(void) { printf(\"2+3=%d\\n\", add(2, 3)); return 0; }\n");
-    WriteFile(dir->filePath(QStringLiteral("newproject/lib/add.c")),
+    WriteFile(dir->filePath(QStringLiteral("new project/lib/add.c")),
               "#include \"../add.h\"\nint add(int a, int b) { return a + b; }\n");
-    WriteFile(dir->filePath(QStringLiteral("newproject/add.h")), "int add(int a, int b);\n");
+    WriteFile(dir->filePath(QStringLiteral("new project/add.h")), "int add(int a, int b);\n");
     NewProject(QStringLiteral("c.qln"), {QStringLiteral("calc.c"), QStringLiteral("lib/add.c"),
                                          QStringLiteral("add.h")});
 
@@ -159,8 +160,8 @@ void tst_ShippedLanguages::newCProjectBuildsAndRuns()
 
 void tst_ShippedLanguages::makefileIsHonoured()
 {
-    WriteFile(dir->filePath(QStringLiteral("newproject/calc.c")), "int main(void) { return 0; }\n");
-    WriteFile(dir->filePath(QStringLiteral("newproject/Makefile")),
+    WriteFile(dir->filePath(QStringLiteral("new project/calc.c")), "int main(void) { return 0; }\n");
+    WriteFile(dir->filePath(QStringLiteral("new project/Makefile")),
               "all:\n\t@echo made by the Makefile\nclean:\n\t@echo cleaned by the Makefile\n");
     NewProject(QStringLiteral("c.qln"), {QStringLiteral("calc.c")});
     QVERIFY(Run(QStringLiteral("build")).contains(QStringLiteral("made by the Makefile")));
@@ -189,10 +190,10 @@ void tst_ShippedLanguages::demoBuildsAndRuns()
 
 void tst_ShippedLanguages::newPythonProjectRuns()
 {
-    WriteFile(dir->filePath(QStringLiteral("newproject/app.py")),
+    WriteFile(dir->filePath(QStringLiteral("new project/app.py")),
               "from helper import add\nprint('2+3=%d' % add(2, 3))\n");
-    WriteFile(dir->filePath(QStringLiteral("newproject/helper.py")), "def add(a, b):\n    return a + b\n");
-    WriteFile(dir->filePath(QStringLiteral("newproject/test_helper.py")),
+    WriteFile(dir->filePath(QStringLiteral("new project/helper.py")), "def add(a, b):\n    return a + b\n");
+    WriteFile(dir->filePath(QStringLiteral("new project/test_helper.py")),
               "import unittest\nfrom helper import add\n"
               "class T(unittest.TestCase):\n    def test_add(self):\n        self.assertEqual(add(2, 3), 5)\n");
     NewProject(QStringLiteral("python.qln"),
