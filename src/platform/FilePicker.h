@@ -12,7 +12,8 @@ public:
     virtual ~FilePicker() = default;
     // filter: "desc|pattern|desc|pattern" (patterns separated by ';').
     // iomode "OPEN" (any case): open dialog, anything else: save dialog.
-    // No existence check on open, no overwrite question on save.
+    // No existence check on open, no overwrite question on save. A fileName that
+    // names a folder opens the dialog in that folder with no name proposed.
     virtual QString FileGet(const QString &filter, const QString &iomode,
                             const QString &fileName, QWidget *owner) = 0;
     virtual QString BrowseFolder(QWidget *owner, const QString &title,

@@ -37,6 +37,10 @@ void SelectInitialFile(QFileDialog &dialog, const QString &initial)
     if (initial.isEmpty())
         return;
     const QFileInfo info(initial);
+    if (info.isAbsolute() && info.isDir()) { // a folder: the dialog starts in it
+        dialog.setDirectory(info.absoluteFilePath());
+        return;
+    }
     if (!info.isAbsolute()) {
         dialog.selectFile(initial);
         return;

@@ -29,7 +29,7 @@ void Form1::Add_File()
     const QString sources =
         ctx.ini.GetIniString(QStringLiteral("MAIN"), QStringLiteral("SOURCE"), QString(), ctx.LangFile);
     const QString path = ctx.picker->FileGet(SourceFileFilter(sources), QStringLiteral("OPEN"),
-                                             QString(), this);
+                                             ctx.ProjectDir, this);
     if (!path.isEmpty())
         Add_File_List(path, 1);
     activateWindow();

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -68,10 +69,21 @@ void Form10::Check2_Click()
     cmdLogFileName->setEnabled(Check2->isChecked());
 }
 
+// With no log file named yet (the field empty or the project folder itself),
+// the picker proposes one next to the project file, named after it.
+QString Form10::ProposedLogFile() const
+{
+    const QString typed = txtLogFileName->text();
+    if (!typed.isEmpty() && !QFileInfo(QDir(ctx.ProjectDir), typed).isDir())
+        return typed;
+    return QDir(ctx.ProjectDir).absoluteFilePath(QFileInfo(ctx.ProjectFile).completeBaseName()
+                                                 + QStringLiteral(".log"));
+}
+
 void Form10::cmdLogFileName_Click()
 {
     const QString picked = ctx.picker->FileGet(QStringLiteral("ログファイル(*.*)|*.*"),
-                                               QStringLiteral("write"), txtLogFileName->text(), this);
+                                               QStringLiteral("write"), ProposedLogFile(), this);
     if (!picked.isEmpty())
         txtLogFileName->setText(picked);
 }

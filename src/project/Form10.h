@@ -32,5 +32,6 @@ private:
     void Form_Load();
     void Check2_Click();
     void cmdLogFileName_Click();
+    QString ProposedLogFile() const;
     void Command3_Click();
 };

@@ -1,6 +1,7 @@
 #include "project/Form2.h"
 
 #include "app/AppContext.h"
+#include "lang/MessageLog.h"
 #include "platform/DesktopServices.h"
 #include "platform/FileIcons.h"
 #include "windows/Form1.h"
@@ -23,6 +24,12 @@ QString NodeKey(const QTreeWidgetItem *item)
     return item ? item->data(0, Form2::KeyRole).toString() : QString();
 }
 
+QString NoProgramText(const QString &fileName)
+{
+    return QStringLiteral("%1 を開くプログラムがありません。右クリックの「エディターで開く」で開けます。\r\n")
+        .arg(fileName);
+}
+
 } // namespace
 
 Form2::Form2(AppContext &context, QWidget *parent)
@@ -34,7 +41,8 @@ Form2::Form2(AppContext &context, QWidget *parent)
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
     TreeView1->setIconSize(QSize(16, 16));
-    TreeView1->viewport()->installEventFilter(this);
+    treeViewport_ = TreeView1->viewport();
+    treeViewport_->installEventFilter(this);
 
     ImageList1 = {style()->standardIcon(QStyle::SP_DirOpenIcon), style()->standardIcon(QStyle::SP_DirClosedIcon)};
     for (const auto &[key, text] : {std::pair{QStringLiteral("_c"), QStringLiteral("ソースファイル")},
@@ -142,7 +150,10 @@ void Form2::OpenEntry(clsFileHead &entry)
             if (form1_)
                 form1_->Open_Editor(entry.FullPath);
         } else if (ctx.desktop) {
-            ctx.desktop->OpenAssociated(entry.FullPath);
+            AppContext &context = ctx;
+            ctx.desktop->OpenAssociated(entry.FullPath, [&context, name = entry.FileName] {
+                PutMessage(context, NoProgramText(name));
+            });
         }
     }
     if (!isLive(entry.hWnd))
@@ -177,7 +188,9 @@ void Form2::ShowPopupForSelection()
 
 bool Form2::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == TreeView1->viewport() && event->type() == QEvent::MouseButtonRelease
+    // The tree may be part way through its destruction (the main window going):
+    // only a real right-button release reaches it.
+    if (event->type() == QEvent::MouseButtonRelease && watched == treeViewport_
         && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton)
         ShowPopupForSelection();
     return QWidget::eventFilter(watched, event);

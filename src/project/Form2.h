@@ -61,4 +61,5 @@ private:
     void OpenEntry(clsFileHead &entry);
 
     Form1 *form1_ = nullptr;
+    QWidget *treeViewport_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "windows/CoolBar.h"
 #include "windows/EditorWindows.h"
 #include "windows/Form1Layout.h"
+#include "windows/LayoutRules.h"
 #include "windows/ToolbarDisplay.h"
 #include "windows/WindowPos.h"
 #include "lang/Form3.h"
@@ -48,7 +49,7 @@ Form1::Form1(AppContext &context, QWidget *parent) : QMainWindow(parent), ctx(co
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
-    resize(10605 / 15, 6960 / 15);
+    resize(LayoutRules::DesignWindowSize);
     CreateMenus();
     CreateClientArea();
     windowLayout = new Form1Layout(*this);
@@ -303,11 +304,7 @@ void Form1::Form_Unload()
     if (form3)
         form3->close();
     SaveWindowPos(ctx, this, ctx.SysIniPath, QStringLiteral("WINDOW_MAIN") + QString::number(ctx.WndMode));
-    const QString system = QStringLiteral("SYSTEM");
-    ctx.ini.WriteIniString(system, QStringLiteral("TW"), QString::number(FilePaneWidth()),
-                           ctx.SysIniPath);
-    ctx.ini.WriteIniString(system, QStringLiteral("MH"), QString::number(MessagePaneHeight()),
-                           ctx.SysIniPath);
+    windowLayout->SavePaneSizes();
 }
 
 // An editor holding unsaved text must outlive our window: every captured window

@@ -27,6 +27,11 @@ QString MainSection(int mode)
     return QStringLiteral("WINDOW_MAIN") + QString::number(mode);
 }
 
+bool HasStoredPlacement(const AppContext &ctx, const QString &section)
+{
+    return !LoadPlacement(ctx.ini, ctx.SysIniPath, section, WindowPlacement{}).NormalRect().isEmpty();
+}
+
 bool IsNormal(const QWidget *window)
 {
     return !(window->windowState()
@@ -138,6 +143,52 @@ void Form1Layout::FollowClientSize()
         form1.RefWindow();
 }
 
+void Form1Layout::ReadPaneSizes()
+{
+    const AppContext &ctx = form1.ctx;
+    filePaneWidth = LayoutRules::PaneSizeSetting(
+        ctx.ini.GetIniString(System, QStringLiteral("TW"), QString::number(filePaneWidth),
+                             ctx.SysIniPath),
+        filePaneWidth);
+    messagePaneHeight = LayoutRules::PaneSizeSetting(
+        ctx.ini.GetIniString(System, QStringLiteral("MH"), QString::number(messagePaneHeight),
+                             ctx.SysIniPath),
+        messagePaneHeight);
+    const QSize fitted = FittedPaneSizes();
+    filePaneWidth = fitted.width();
+    messagePaneHeight = fitted.height();
+    paneSizesKnown = true;
+}
+
+void Form1Layout::SavePaneSizes()
+{
+    if (!paneSizesKnown)
+        return;
+    AppContext &ctx = form1.ctx;
+    const QSize fitted = FittedPaneSizes();
+    ctx.ini.WriteIniString(System, QStringLiteral("TW"), QString::number(fitted.width()),
+                           ctx.SysIniPath);
+    ctx.ini.WriteIniString(System, QStringLiteral("MH"), QString::number(fitted.height()),
+                           ctx.SysIniPath);
+}
+
+void Form1Layout::NotePaneClient(QSize client, int coolBarHeight)
+{
+    paneClient = client;
+    paneCoolBarHeight = coolBarHeight;
+}
+
+// Before the panes were ever laid out (a minimized window) there is no client
+// area to fit them to: the sizes stay as they are.
+QSize Form1Layout::FittedPaneSizes() const
+{
+    if (paneClient.isEmpty())
+        return QSize(filePaneWidth, messagePaneHeight);
+    return QSize(LayoutRules::FilePaneWidthInClient(filePaneWidth, paneClient.width()),
+                 LayoutRules::MessagePaneHeightInClient(messagePaneHeight, paneClient.height(),
+                                                        paneCoolBarHeight));
+}
+
 bool Form1Layout::SplitterMoved(QObject *splitter, QMouseEvent *event)
 {
     if (event->buttons() != Qt::LeftButton)
@@ -155,6 +206,7 @@ bool Form1Layout::SplitterMoved(QObject *splitter, QMouseEvent *event)
             return true;
         messagePaneHeight = *height;
     }
+    paneSizesKnown = true;
     form1.RefWindow();
     return true;
 }
@@ -179,6 +231,7 @@ void Form1::RefWindow()
     if (ctx.WndMode != 1 || isMinimized())
         return;
 
+    windowLayout->NotePaneClient(client, CoolBar1->height());
     const auto panes = LayoutRules::MdiPanes(client, CoolBar1->height(),
                                              windowLayout->filePaneWidth,
                                              windowLayout->messagePaneHeight);
@@ -220,14 +273,20 @@ void Form1::AdjustMainWindowHeight_CoolbarHeight()
 
 void Form1::WndModeChg(int Mode)
 {
+    const qint16 modeLeft = ctx.WndMode;
     ctx.WndMode = LayoutRules::NormalizedMode(Mode);
     ctx.ini.WriteIniString(System, QStringLiteral("MODE"), QString::number(ctx.WndMode),
                            ctx.SysIniPath);
     windowLayout->WatchToolWindows();
 
     if (ctx.WndMode == 1) {
-        if (IsNormal(this))
+        if (IsNormal(this)) {
+            // The SDI strip is no size for the panes: without a stored MDI
+            // placement the window takes its design size.
+            if (modeLeft == 2 && !HasStoredPlacement(ctx, MainSection(1)))
+                resize(LayoutRules::DesignWindowSize);
             LoadWindowPos(ctx, this, ctx.SysIniPath, MainSection(1));
+        }
         Form_Resize();
         if (form2) {
             Dock(form2->TreeView1, Picture2);
@@ -237,15 +296,7 @@ void Form1::WndModeChg(int Mode)
             form3->hide();
             Dock(form3->Text1, Picture3);
         }
-        auto &layout = *windowLayout;
-        layout.filePaneWidth = LayoutRules::PaneSizeSetting(
-            ctx.ini.GetIniString(System, QStringLiteral("TW"), QString::number(layout.filePaneWidth),
-                                 ctx.SysIniPath),
-            layout.filePaneWidth);
-        layout.messagePaneHeight = LayoutRules::PaneSizeSetting(
-            ctx.ini.GetIniString(System, QStringLiteral("MH"),
-                                 QString::number(layout.messagePaneHeight), ctx.SysIniPath),
-            layout.messagePaneHeight);
+        windowLayout->ReadPaneSizes();
     } else {
         setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
         if (form2) {

@@ -22,6 +22,15 @@ public:
     // The client area as last read by RefWindow.
     QSize ClientRect;
 
+    // Reads "TW" and "MH" (entering MDI mode), fitted to the client area.
+    void ReadPaneSizes();
+    // Writes "TW" and "MH" at shutdown, fitted to the client area the panes were
+    // last laid out in. A run that never showed the panes leaves the stored
+    // sizes as they are.
+    void SavePaneSizes();
+    // RefWindow laid the panes out in this client area under this cool bar.
+    void NotePaneClient(QSize client, int coolBarHeight);
+
     // Click on the View menu's "MDI" (1) or "SDI" (2).
     void OnViewWS(int index);
     // The windows of Form2 and Form3 start to report their resizes here.
@@ -38,5 +47,12 @@ private:
     void FollowClientSize();
     bool SplitterMoved(QObject *splitter, QMouseEvent *event);
 
+    QSize FittedPaneSizes() const;
+
     Form1 &form1;
+    // Whether this run has pane sizes of its own: read, or set by a splitter.
+    bool paneSizesKnown = false;
+    // The client area and cool bar height of the last MDI layout; empty until then.
+    QSize paneClient;
+    int paneCoolBarHeight = 0;
 };

@@ -40,6 +40,7 @@ Form9::Form9(AppContext &ctx, QWidget *parent)
     Label1[2] = AddLabel(this, 2, QStringLiteral("あと、約○秒待ちます"), {0, 48, 201, 17});
     Command1 = AddButton(this, "Command1", QStringLiteral("OK"), {56, 72, 89, 25});
     Command2 = AddButton(this, "Command2", QStringLiteral("今回の時間を記録する"), {8, 104, 193, 25});
+    FitHint();
     connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
     connect(Command2, &QPushButton::clicked, this, &Form9::Command2_Click);
 
@@ -49,6 +50,23 @@ Form9::Form9(AppContext &ctx, QWidget *parent)
     connect(Timer1, &QTimer::timeout, this, &Form9::Timer1_Timer);
     Timer1->start();
     waitStart_.start();
+}
+
+// The hint is wider than its design width in the Japanese fonts: the dialog
+// grows by the difference, the labels with it, and the rest stays centred.
+void Form9::FitHint()
+{
+    QLabel *hint = Label1[1];
+    const int extra = hint->sizeHint().width() - hint->width();
+    if (extra <= 0)
+        return;
+    setFixedSize(width() + extra, height());
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<QLabel *>(child))
+            child->resize(child->width() + extra, child->height());
+        else
+            child->move(child->x() + extra / 2, child->y());
+    }
 }
 
 QString Form9::CountdownText(qint64 remainingMs)

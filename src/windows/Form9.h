@@ -34,6 +34,7 @@ public:
     QTimer *Timer1 = nullptr;
 
 private:
+    void FitHint();
     void Timer1_Timer();
     void Command2_Click();
 

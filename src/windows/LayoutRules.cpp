@@ -2,7 +2,6 @@
 
 #include "util/Numbers.h"
 
-
 #include <algorithm>
 #include <limits>
 
@@ -26,6 +25,18 @@ PaneRects MdiPanes(QSize clientSize, int coolBarHeight, int filePaneWidth, int m
     panes.Picture1 = QRect(VerticalSplitterLeft, C, editorWidth + Gap, editorHeight);
     panes.Picture6 = QRect(0, 0, R, B);
     return panes;
+}
+
+int FilePaneWidthInClient(int width, int clientWidth)
+{
+    const qint64 room = qint64(clientWidth) - Gap - MinEditorPane;
+    return int(std::clamp<qint64>(width, 0, std::max<qint64>(0, room)));
+}
+
+int MessagePaneHeightInClient(int height, int clientHeight, int coolBarHeight)
+{
+    const qint64 room = qint64(clientHeight) - coolBarHeight - Gap - MinEditorPane;
+    return int(std::clamp<qint64>(height, 0, std::max<qint64>(0, room)));
 }
 
 std::optional<int> VerticalSplitterWidth(int clientRight, int x)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <optional>
 
@@ -15,6 +16,11 @@ constexpr int DesignMessagePaneHeight = 1335 / TwipsPerPixel;
 // The vertical splitter stands this far from the client's left edge.
 constexpr int VerticalSplitterLeft = 120 / TwipsPerPixel;
 constexpr int Gap = 2;
+// The main window's design size, until a placement is stored: 10605 x 6960 twips.
+constexpr QSize DesignWindowSize(10605 / TwipsPerPixel, 6960 / TwipsPerPixel);
+// Room the editor pane keeps each way when "TW" and "MH" are read or written,
+// so that the vertical splitter's gap still lies over Picture1 and can be taken.
+constexpr int MinEditorPane = VerticalSplitterLeft;
 
 struct PaneRects
 {
@@ -31,6 +37,11 @@ struct PaneRects
 // stays inside the client with a size of at least 0.
 PaneRects MdiPanes(QSize clientSize, int coolBarHeight, int filePaneWidth,
                    int messagePaneHeight);
+
+// A stored file list width or message pane height as it fits a client area:
+// at least 0, and at most what leaves the editor pane MinEditorPane pixels.
+int FilePaneWidthInClient(int width, int clientWidth);
+int MessagePaneHeightInClient(int height, int clientHeight, int coolBarHeight);
 
 // The new file list width for a drag at x within the vertical splitter, or
 // nothing when the limits refuse it.

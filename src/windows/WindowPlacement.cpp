@@ -81,7 +81,7 @@ WindowPlacement LoadPlacement(const ProfileStore &store, const QString &file,
 
 QRect ReachableRect(const QRect &stored, QSize fallbackSize, const QList<QRect> &screens)
 {
-    QRect rect = stored.isEmpty() ? QRect(stored.topLeft(), fallbackSize) : stored;
+    const QRect rect = stored.isEmpty() ? QRect(stored.topLeft(), fallbackSize) : stored;
     if (screens.isEmpty())
         return rect;
 
@@ -95,10 +95,8 @@ QRect ReachableRect(const QRect &stored, QSize fallbackSize, const QList<QRect> 
             break;
         }
     }
-    if (!home) {
-        home = &screens.first();
-        rect.moveTopLeft(home->topLeft());
-    }
-    rect.setSize(rect.size().boundedTo(home->size()));
-    return rect;
+    // Made anew rather than moved: a rectangle that spans the whole coordinate
+    // range cannot move by the distance to the screen.
+    const QRect &area = home ? *home : screens.first();
+    return QRect(home ? rect.topLeft() : area.topLeft(), rect.size().boundedTo(area.size()));
 }

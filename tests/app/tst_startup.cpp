@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "app/AppContext.h"
 #include "app/Startup.h"
 #include "lang/Form3.h"
@@ -8,7 +9,9 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QAction>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest>
 
 
@@ -212,17 +215,23 @@ private Q_SLOTS:
     {
         Fixture f;
         f.writeIni("[SYSTEM]\r\nEDITOR=vi\r\n");
-        const QString project = f.exeDir.filePath(QStringLiteral("hello.qpj"));
-        {
-            QFile file(project);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("[MAIN]\r\nPROJECT-NAME=hello\r\n");
-        }
+        WriteFile(f.exeDir.filePath(QStringLiteral("c.qln")), "[MAIN]\r\nLANG=C\r\nSOURCE=c\r\n");
+        const QString project = f.exeDir.filePath(QStringLiteral("my project/hello.qpj"));
+        WriteFile(project, "[MAIN]\r\nPROJECT-NAME=hello\r\nLANGFILE=c.qln\r\n"
+                           "[SOURCE]\r\nN=1\r\n1=.\\hello.c\r\n");
+        WriteFile(f.exeDir.filePath(QStringLiteral("my project/hello.c")), "int main;\n");
 
         QVERIFY(f.startup.Start(f.exeDir.path(), QLatin1Char('"') + project + QLatin1Char('"')));
 
+        Form1 *form1 = f.startup.form1();
         QCOMPARE(f.ctx.ProjectFile, project);
-        QCOMPARE(f.startup.form1()->form3->projectFileName->text(), project);
+        QCOMPARE(form1->form3->projectFileName->text(), project);
+        QVERIFY2(form1->windowTitle().startsWith(QStringLiteral("hello [C] - ")),
+                 qPrintable(form1->windowTitle()));
+        QTreeWidgetItem *node = form1->form2->Node(QStringLiteral("_chello.c"));
+        QVERIFY(node);
+        QCOMPARE(node->text(0), QStringLiteral("hello.c"));
+        QVERIFY(!form1->mnuFileOpenproject->isEnabled());
     }
 
     void toolWindowsRefuseToCloseUntilShutdown()

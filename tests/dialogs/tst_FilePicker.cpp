@@ -16,6 +16,7 @@ private slots:
     void fileGetTakesNamesThatDoNotExist();
     void fileGetReturnsExistingFileOnSaveWithoutQuestion();
     void fileGetInitialNameLosesTrailingSeparator();
+    void fileGetStartsInAFolderGiven();
     void cancelGivesEmptyText();
     void browseFolder();
 
@@ -131,6 +132,17 @@ void TestFilePicker::fileGetInitialNameLosesTrailingSeparator()
     QCOMPARE(picker.FileGet(QStringLiteral("ログファイル(*.*)|*.*"), QStringLiteral("write"), name + u'/',
                             nullptr),
              name);
+}
+
+void TestFilePicker::fileGetStartsInAFolderGiven()
+{
+    const QString folder = dir.filePath(QStringLiteral("プロジェクト"));
+    QDir().mkpath(folder);
+    WhenShown<QFileDialog>([&](QFileDialog *dialog) {
+        QCOMPARE(QDir(dialog->directory()).absolutePath(), folder);
+        dialog->reject();
+    });
+    QCOMPARE(picker.FileGet(QStringLiteral("Any|*.*"), QStringLiteral("OPEN"), folder, nullptr), QString());
 }
 
 void TestFilePicker::cancelGivesEmptyText()

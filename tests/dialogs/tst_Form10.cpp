@@ -146,18 +146,31 @@ void TestForm10::cancelStoresNothing()
 
 void TestForm10::browseForLogFile_data()
 {
+    QTest::addColumn<QString>("current"); // <dir>: the project folder
+    QTest::addColumn<QString>("proposed");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("picked") << QStringLiteral("/srv/new.log") << QStringLiteral("/srv/new.log");
-    QTest::newRow("cancelled") << QString() << QStringLiteral("/srv/old.log");
+    QTest::newRow("picked") << "/srv/old.log" << "/srv/old.log" << "/srv/new.log" << "/srv/new.log";
+    QTest::newRow("cancelled") << "/srv/old.log" << "/srv/old.log" << QString() << "/srv/old.log";
+    // No log file yet: LOGFILE absent makes the project folder the log's path.
+    QTest::newRow("project folder") << "<dir>" << "<dir>/p.log" << QString() << "<dir>";
+    QTest::newRow("empty") << QString() << "<dir>/p.log" << QString() << QString();
 }
 
 void TestForm10::browseForLogFile()
 {
+    QFETCH(QString, current);
+    QFETCH(QString, proposed);
     QFETCH(QString, answer);
     QFETCH(QString, expected);
+    const QString projectDir = f->ExePath(QStringLiteral("prj"));
+    QDir().mkpath(projectDir);
+    f->ctx->ProjectDir = projectDir;
+    f->ctx->ProjectFile = projectDir + QStringLiteral("/p.qpj");
+    for (QString *text : {&current, &proposed, &expected})
+        text->replace(QStringLiteral("<dir>"), projectDir);
     f->ctx->LogEnabled = true;
-    f->ctx->LogFileName = QStringLiteral("/srv/old.log");
+    f->ctx->LogFileName = current;
     f->picker.answers = {answer};
     Form10 dialog(*f->ctx);
     dialog.cmdLogFileName->click();
@@ -166,7 +179,7 @@ void TestForm10::browseForLogFile()
     const ScriptedFilePicker::Call &call = f->picker.calls.first();
     QCOMPARE(call.filter, QStringLiteral("ログファイル(*.*)|*.*"));
     QCOMPARE(call.iomode, QStringLiteral("write"));
-    QCOMPARE(call.fileName, QStringLiteral("/srv/old.log"));
+    QCOMPARE(call.fileName, proposed);
     QCOMPARE(call.owner, &dialog);
 }
 

@@ -6,6 +6,7 @@
 #include "project/Form2.h"
 #include "project/Form5.h"
 #include "project/Form8.h"
+#include "windows/EditorHost.h"
 #include "windows/EditorWindows.h"
 #include "windows/Form1.h"
 
@@ -13,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -235,22 +238,36 @@ void TestProjectMenus::addExistingFile()
     // The extensions as the language file writes them, blank included.
     QCOMPARE(f->picker.calls.first().filter,
              QStringLiteral("ソースファイル(*.c;*. h)|*.c;*. h|すべてのファイル(*.*)|*.*"));
+    QCOMPARE(f->picker.calls.first().fileName, f->ctx->ProjectDir); // starts in the project folder
     QCOMPARE(f->ctx->OtherCount, qint16(1));
     QVERIFY(FileNode(QStringLiteral("_onotes.txt")));
     QCOMPARE(Ini(QStringLiteral("OTHER"), QStringLiteral("1")), QStringLiteral("./notes.txt"));
     QCOMPARE(ReadFileBytes(notes), QByteArray("keep"));
 }
 
+// The editor is the test editor, whose X11 window is taken into the editor pane.
 void TestProjectMenus::addSourceFileOpensEditor()
 {
+    EditorHost *host = EditorHost::Install(*form1);
+    const QString report = f->ExePath(QStringLiteral("report.txt"));
+    f->ctx->EditorPath = QStringLiteral("\"%1\" --report \"%2\"")
+                             .arg(QStringLiteral(QUANDELORY_BUILD_DIR "/test_editor"), report);
     OpenTestProject();
     const QString source = workDir + QStringLiteral("/prj/sub/main.c");
     WriteFile(source, "int main;");
     f->picker.answers = {source};
     form1->mnuPopupFileaddOpen->trigger();
+
     QCOMPARE(f->ctx->SourceCount, qint16(1));
-    QVERIFY(f->ctx->procInfo.pid != 0);
+    const auto entry = f->ctx->SourceFiles.Item(1);
+    QVERIFY(entry && entry->hWnd != 0);
+    QMdiSubWindow *sub = host->SubWindowOf(entry->hWnd);
+    QVERIFY(sub);
+    QCOMPARE(sub->mdiArea(), form1->Picture4);
+    QTRY_VERIFY(sub->isVisible());
+    QVERIFY(ReadFileBytes(report).contains("arg " + QFile::encodeName(source)));
     QCOMPARE(Ini(QStringLiteral("SOURCE"), QStringLiteral("1")), QStringLiteral("./sub/main.c"));
+    form1->close(); // gives the editor back and asks it to close
 }
 
 void TestProjectMenus::addFileCancelled()

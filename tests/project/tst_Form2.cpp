@@ -1,4 +1,5 @@
 #include "app/AppContext.h"
+#include "lang/MessageLog.h"
 #include "platform/DesktopServices.h"
 #include "platform/MessageBoxService.h"
 #include "project/Form2.h"
@@ -22,6 +23,7 @@ class tst_Form2 : public QObject
     RecordingDesktopServices desktop;
     RecordingEditorWindows windows;
     AppContext ctx;
+    MessageLog log{ctx};
     Form1 *form1 = nullptr;
     Form2 *form2 = nullptr;
 
@@ -47,10 +49,24 @@ class tst_Form2 : public QObject
         QApplication::sendEvent(viewport, &doubleClick);
     }
 
-    void ReleaseRightButton()
+    // A right-click (press and release) on the node of key, or below the nodes.
+    void RightClick(const QString &key)
     {
         QWidget *viewport = form2->TreeView1->viewport();
-        QTest::mouseRelease(viewport, Qt::RightButton, {}, viewport->rect().center());
+        const QPoint at = key.isEmpty() ? QPoint(10, viewport->height() - 5)
+                                        : form2->TreeView1->visualItemRect(form2->Node(key)).center();
+        QVERIFY(key.isEmpty() || form2->TreeView1->itemAt(at) == form2->Node(key));
+        QVERIFY(!key.isEmpty() || !form2->TreeView1->itemAt(at));
+        QTest::mouseClick(viewport, Qt::RightButton, {}, at);
+    }
+
+    // The arguments the recording editor was started with, one per line.
+    QStringList EditorArguments() const
+    {
+        QFile file(Path(QStringLiteral("edited.txt")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
     }
 
 private Q_SLOTS:
@@ -60,6 +76,15 @@ private Q_SLOTS:
         QVERIFY(lang.open(QIODevice::WriteOnly));
         lang.write("[MAIN]\nSOURCE=c,h\n");
         lang.close();
+        QFile editor(Path(QStringLiteral("editor.sh")));
+        QVERIFY(editor.open(QIODevice::WriteOnly));
+        editor.write("#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done >>\"$(dirname \"$0\")/edited.txt\"\n");
+        editor.close();
+        editor.setPermissions(editor.permissions() | QFileDevice::ExeOwner);
+        ctx.EditorPath = editor.fileName();
+        ctx.ProjectDir = dir.path();
+        ctx.ProjectFile = Path(QStringLiteral("p.qpj"));
+        ctx.messageLog = &log;
         ctx.SetServices(&boxes);
         ctx.desktop = &desktop;
         ctx.LangFile = lang.fileName();
@@ -103,19 +128,39 @@ private Q_SLOTS:
         QCOMPARE(form2->Node(QStringLiteral("_cextra.c"))->data(0, Form2::ImageRole).toInt(), images + 1);
     }
 
+    void popupOnlyForSelectedFile_data()
+    {
+        QTest::addColumn<QString>("selected"); // before the click; empty: none
+        QTest::addColumn<QString>("clicked");  // empty: below the nodes
+        QTest::addColumn<QString>("selectedAfter");
+        QTest::addColumn<bool>("popup");
+        const QString notes = QStringLiteral("_onotes.txt");
+        const QString main = QStringLiteral("_cmain.c");
+        QTest::newRow("file clicked") << main << notes << notes << true;
+        QTest::newRow("group clicked") << notes << "_c" << "_c" << false;
+        QTest::newRow("below the nodes, file selected") << notes << QString() << notes << true;
+        QTest::newRow("below the nodes, nothing selected") << QString() << QString() << QString() << false;
+    }
+
     void popupOnlyForSelectedFile()
     {
-        Select(QStringLiteral("_c"));
-        ReleaseRightButton();
-        QVERIFY(!form1->mnuPopup->isVisible());
-
+        QFETCH(QString, selected);
+        QFETCH(QString, clicked);
+        QFETCH(QString, selectedAfter);
+        QFETCH(bool, popup);
+        form2->TreeView1->expandAll();
+        form2->TreeView1->clearSelection();
         form2->TreeView1->setCurrentItem(nullptr);
-        ReleaseRightButton();
-        QVERIFY(!form1->mnuPopup->isVisible());
+        if (!selected.isEmpty())
+            Select(selected);
 
-        Select(QStringLiteral("_onotes.txt"));
-        ReleaseRightButton();
-        QTRY_VERIFY(form1->mnuPopup->isVisible());
+        RightClick(clicked);
+        const QTreeWidgetItem *current = form2->TreeView1->currentItem();
+        QCOMPARE(current ? current->data(0, Form2::KeyRole).toString() : QString(), selectedAfter);
+        if (popup)
+            QTRY_VERIFY(form1->mnuPopup->isVisible());
+        else
+            QVERIFY(!form1->mnuPopup->isVisible());
         form1->mnuPopup->hide();
     }
 
@@ -126,13 +171,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("fromPopup"); // "エディターで開く" instead of a double-click
         QTest::addColumn<QStringList>("opened");
         QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QStringList>("edited"); // files the editor was started on
         const QStringList none;
-        QTest::newRow("group") << "_o" << false << false << none << none;
-        QTest::newRow("other, no window") << "_onotes.txt" << false << false << QStringList{"notes.txt"} << none;
-        QTest::newRow("other, live window") << "_onotes.txt" << true << false << none << QStringList{"raise 7"};
-        QTest::newRow("other, live window, popup") << "_onotes.txt" << true << true << none << QStringList{"raise 7"};
-        QTest::newRow("source, live window") << "_cmain.c" << true << false << none << QStringList{"restore 7"};
-        QTest::newRow("source, live window, popup") << "_cmain.c" << true << true << none << QStringList{"restore 7"};
+        const QStringList notes{"notes.txt"};
+        const QStringList main{"main.c"};
+        QTest::newRow("group") << "_o" << false << false << none << none << none;
+        QTest::newRow("other, no window") << "_onotes.txt" << false << false << notes << none << none;
+        QTest::newRow("other, no window, popup") << "_onotes.txt" << false << true << none << none << notes;
+        QTest::newRow("other, live window") << "_onotes.txt" << true << false << none << QStringList{"raise 7"} << none;
+        QTest::newRow("other, live window, popup") << "_onotes.txt" << true << true << none << QStringList{"raise 7"} << none;
+        QTest::newRow("source, no window") << "_cmain.c" << false << false << none << none << main;
+        QTest::newRow("source, no window, popup") << "_cmain.c" << false << true << none << none << main;
+        QTest::newRow("source, live window") << "_cmain.c" << true << false << none << QStringList{"restore 7"} << none;
+        QTest::newRow("source, live window, popup") << "_cmain.c" << true << true << none << QStringList{"restore 7"} << none;
     }
 
     void fileViewOutcomes()
@@ -142,6 +193,8 @@ private Q_SLOTS:
         QFETCH(bool, fromPopup);
         QFETCH(QStringList, opened);
         QFETCH(QStringList, calls);
+        QFETCH(QStringList, edited);
+        QFile::remove(Path(QStringLiteral("edited.txt")));
         desktop.opened.clear();
         windows.calls.clear();
         windows.live = {7};
@@ -161,6 +214,24 @@ private Q_SLOTS:
         QCOMPARE(openedNames, opened);
         QCOMPARE(windows.calls, calls);
         QVERIFY(!ctx.EditorOnly);
+        // The editor gets the whole path as one argument.
+        QStringList editedPaths;
+        for (const QString &name : edited)
+            editedPaths.append(Path(name));
+        if (editedPaths.isEmpty())
+            QVERIFY(EditorArguments().isEmpty());
+        else
+            QTRY_COMPARE(EditorArguments(), editedPaths);
+    }
+
+    void otherFileWithoutProgramSaysSo()
+    {
+        ctx.OtherFiles.Item(QStringLiteral("_onotes.txt"))->hWnd = 0;
+        desktop.noProgram = true;
+        DoubleClick(QStringLiteral("_onotes.txt"));
+        desktop.noProgram = false;
+        QVERIFY(log.Text().contains(QStringLiteral("notes.txt を開くプログラムがありません")));
+        QVERIFY(log.Text().contains(QStringLiteral("「エディターで開く」")));
     }
 };
 

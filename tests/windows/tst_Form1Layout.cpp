@@ -6,6 +6,7 @@
 #include "windows/EditorWindows.h"
 #include "windows/Form1.h"
 #include "windows/Form1Layout.h"
+#include "windows/LayoutRules.h"
 #include "windows/WindowPos.h"
 
 #include <QAction>
@@ -64,6 +65,10 @@ private slots:
     void sdiMaximizeBecomesStrip();
     void minimizeInMdiHidesToolWindows();
     void tooSmallClientKeepsPanesInside();
+    void absurdPaneSizesFitTheClient();
+    void paneSizesKeptWhilePanesHidden_data();
+    void paneSizesKeptWhilePanesHidden();
+    void mdiWithoutPlacementTakesDesignSize();
     void placementOffEveryScreenComesBack();
 
 private:
@@ -400,7 +405,7 @@ void tst_Form1Layout::minimizeInMdiHidesToolWindows()
 
 void tst_Form1Layout::tooSmallClientKeepsPanesInside()
 {
-    SetIni(QStringLiteral("SYSTEM"), QStringLiteral("TW"), QStringLiteral("99999999"));
+    SetIni(QStringLiteral("SYSTEM"), QStringLiteral("TW"), QStringLiteral("300"));
     form1->WndModeChg(1);
     form1->resize(120, 150);
     QTRY_COMPARE(form1->windowLayout->ClientRect, form1->Client->size());
@@ -410,10 +415,67 @@ void tst_Form1Layout::tooSmallClientKeepsPanesInside()
         QVERIFY2(pane->geometry().isEmpty() || client.contains(pane->geometry()),
                  qPrintable(pane->objectName()));
     }
-    QCOMPARE(form1->FilePaneWidth(), 99999999);
-    // Growing again brings the wanted pane back as far as the client allows.
+    QCOMPARE(form1->FilePaneWidth(), 300);
+    // Growing again brings the wanted pane back.
     form1->resize(900, 600);
-    QTRY_COMPARE(form1->Picture2->width(), form1->Client->width() - 2);
+    QTRY_COMPARE(form1->Picture2->width(), 300);
+}
+
+void tst_Form1Layout::absurdPaneSizesFitTheClient()
+{
+    SetIni(QStringLiteral("SYSTEM"), QStringLiteral("TW"), QStringLiteral("2147483647"));
+    SetIni(QStringLiteral("SYSTEM"), QStringLiteral("MH"), QStringLiteral("2147483647"));
+    form1->WndModeChg(1);
+    // Read: the editor pane keeps room enough for the splitters.
+    QCOMPARE(form1->Picture4->size(), QSize(LayoutRules::MinEditorPane, LayoutRules::MinEditorPane));
+    const QPoint gap(form1->Picture4->width() - form1->Picture1->x(), LayoutRules::MinEditorPane / 2);
+    QCOMPARE(form1->Client->childAt(form1->Picture1->mapTo(form1->Client, gap)), form1->Picture1);
+
+    // Written: as they fit the client area of the last layout.
+    form1->resize(600, 400);
+    QTRY_COMPARE(form1->windowLayout->ClientRect, form1->Client->size());
+    const QSize client = form1->Client->size();
+    form1->close();
+    QCOMPARE(Ini(QStringLiteral("SYSTEM"), QStringLiteral("TW")),
+             QString::number(client.width() - LayoutRules::Gap - LayoutRules::MinEditorPane));
+    QCOMPARE(Ini(QStringLiteral("SYSTEM"), QStringLiteral("MH")),
+             QString::number(client.height() - form1->CoolBar1->height() - LayoutRules::Gap
+                             - LayoutRules::MinEditorPane));
+}
+
+void tst_Form1Layout::paneSizesKeptWhilePanesHidden_data()
+{
+    QTest::addColumn<bool>("mdiFirst");
+    QTest::newRow("only SDI") << false;
+    QTest::newRow("MDI, then SDI") << true;
+}
+
+void tst_Form1Layout::paneSizesKeptWhilePanesHidden()
+{
+    QFETCH(bool, mdiFirst);
+    SetIni(QStringLiteral("SYSTEM"), QStringLiteral("TW"), QStringLiteral("291"));
+    SetIni(QStringLiteral("SYSTEM"), QStringLiteral("MH"), QStringLiteral("189"));
+    if (mdiFirst)
+        form1->WndModeChg(1);
+    form1->mnuViewWS[2]->trigger();
+    QTRY_COMPARE(form1->Client->height(), form1->CoolBar1->height());
+    form1->close();
+    QCOMPARE(Ini(QStringLiteral("SYSTEM"), QStringLiteral("TW")), QStringLiteral("291"));
+    QCOMPARE(Ini(QStringLiteral("SYSTEM"), QStringLiteral("MH")), QStringLiteral("189"));
+}
+
+void tst_Form1Layout::mdiWithoutPlacementTakesDesignSize()
+{
+    SetIni(QStringLiteral("SYSTEM"), QStringLiteral("TW"), QStringLiteral("291"));
+    SetIni(QStringLiteral("SYSTEM"), QStringLiteral("MH"), QStringLiteral("189"));
+    form1->WndModeChg(2);
+    QTRY_COMPARE(form1->Client->height(), form1->CoolBar1->height());
+    form1->mnuViewWS[1]->trigger();
+    QTRY_COMPARE(form1->size(), LayoutRules::DesignWindowSize);
+    QTRY_COMPARE(form1->windowLayout->ClientRect, form1->Client->size());
+    QCOMPARE(form1->Picture2->width(), 291);
+    QCOMPARE(form1->Picture3->height(), 189);
+    QVERIFY(form1->Picture4->height() > 100);
 }
 
 void tst_Form1Layout::placementOffEveryScreenComesBack()

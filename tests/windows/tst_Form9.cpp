@@ -19,6 +19,7 @@ private slots:
     void okEndsAtOnce();
     void endCheckEndsTheWaitEarly();
     void recordingStoresTheTimeWaited();
+    void hintIsShownWhole();
 };
 
 void tst_Form9::countdownText_data()
@@ -120,6 +121,21 @@ void tst_Form9::recordingStoresTheTimeWaited()
     QCOMPARE(ctx.ini.GetIniString(QStringLiteral("SYSTEM"), QStringLiteral("TIME_OO"), QString(), ctx.SysIniPath),
              QStringLiteral("1"));
     QVERIFY(boxes.shown.isEmpty());
+}
+
+void tst_Form9::hintIsShownWhole()
+{
+    AppContext ctx;
+    Form9 form9(ctx);
+    QLabel *hint = form9.Label1[1];
+    QCOMPARE(hint->text(), QStringLiteral("既に起動している場合は[OK]をクリック"));
+    QVERIFY2(hint->width() >= hint->fontMetrics().horizontalAdvance(hint->text()),
+             qPrintable(QString::number(hint->width())));
+    QVERIFY(form9.rect().contains(hint->geometry()));
+    // The buttons stay centred under the labels.
+    for (QPushButton *button : {form9.Command1, form9.Command2})
+        QVERIFY2(qAbs(button->geometry().center().x() - form9.rect().center().x()) <= 3,
+                 qPrintable(button->objectName()));
 }
 
 QTEST_MAIN(tst_Form9)

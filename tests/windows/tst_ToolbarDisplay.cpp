@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "app/AppContext.h"
 #include "platform/MessageBoxService.h"
 #include "windows/CoolBar.h"
@@ -20,6 +21,7 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -212,14 +214,37 @@ void tst_ToolbarDisplay::hidingTheBands()
     QCOMPARE(ctx->ini.GetIniSectionNames(ctx->SysIniPath), QStringList());
 }
 
+// Nothing enables the user band's text and customize items: every path that
+// changes the toolbar menu runs, and after each they are still as created.
 void tst_ToolbarDisplay::userItemsNeverEnabled()
 {
-    for (QAction *item : {form1->mnuToolBarGengoView, form1->mnuToolBarGengoView,
-                          form1->mnuToolBarGengoViewStr, form1->mnuToolBarUserView,
-                          form1->mnuToolBarUserView})
-        item->trigger();
-    QVERIFY(!form1->mnuToolBarUserViewStr->isEnabled());
-    QVERIFY(!form1->mnuToolBarUserCustm->isEnabled());
+    WriteFile(dir.filePath(QStringLiteral("lang.qln")),
+              "[MAIN]\r\nLANG=TestLang\r\n[Build]\r\nKEY=build\r\nCAPTION=Build\r\nCMD=true\r\nMODE=0\r\n");
+    WriteFile(dir.filePath(QStringLiteral("p.qpj")), "[MAIN]\r\nLANGFILE=lang.qln\r\n");
+    ctx->ExeDir = dir.path();
+    ctx->ProjectFile = dir.filePath(QStringLiteral("p.qpj"));
+    const QString current = QDir::currentPath();
+    auto trigger = [](QAction *item) { return [item] { item->trigger(); }; };
+    const QList<std::pair<const char *, std::function<void()>>> steps = {
+        {"project opened", [this] { form1->Open_Project(); }},
+        {"language band hidden", trigger(form1->mnuToolBarGengoView)},
+        {"language band shown", trigger(form1->mnuToolBarGengoView)},
+        {"language texts off", trigger(form1->mnuToolBarGengoViewStr)},
+        {"language texts on", trigger(form1->mnuToolBarGengoViewStr)},
+        {"user band hidden", trigger(form1->mnuToolBarUserView)},
+        {"user band shown", trigger(form1->mnuToolBarUserView)},
+        {"customized", [this] { Customize([](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); }); }},
+        {"SDI", trigger(form1->mnuViewWS[2])},
+        {"MDI", trigger(form1->mnuViewWS[1])},
+    };
+    for (const auto &[name, step] : steps) {
+        step();
+        QVERIFY2(!form1->mnuToolBarUserViewStr->isEnabled(), name);
+        QVERIFY2(form1->mnuToolBarUserViewStr->isChecked(), name);
+        QVERIFY2(!form1->mnuToolBarUserCustm->isEnabled(), name);
+    }
+    QVERIFY(form1->mnuToolBarGengoViewStr->isEnabled()); // the steps did run
+    QDir::setCurrent(current);
 }
 
 void tst_ToolbarDisplay::customizedArrangementIsKeptPerLanguage()

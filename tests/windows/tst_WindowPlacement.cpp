@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
+
 class tst_WindowPlacement : public QObject
 {
     Q_OBJECT
@@ -149,6 +151,12 @@ void tst_WindowPlacement::reachableRect_data()
     QTest::newRow("title above the screen") << QRect(100, -200, 400, 300) << QRect(0, 0, 400, 300);
     QTest::newRow("too large") << QRect(0, 0, 9000, 9000) << QRect(0, 0, 1280, 1024);
     QTest::newRow("empty takes fallback") << QRect(20, 30, 0, 0) << QRect(20, 30, 640, 480);
+    WindowPlacement extreme;
+    extreme.normalLeft = std::numeric_limits<qint32>::min();
+    extreme.normalRight = std::numeric_limits<qint32>::max();
+    extreme.normalTop = std::numeric_limits<qint32>::min();
+    extreme.normalBottom = std::numeric_limits<qint32>::max();
+    QTest::newRow("whole 32-bit range") << extreme.NormalRect() << QRect(0, 0, 1280, 1024);
 }
 
 void tst_WindowPlacement::reachableRect()
