@@ -111,14 +111,24 @@ bool PlausibleFileName(QStringView file)
     return blank < 0 || !AllDigits(file.sliced(blank + 1));
 }
 
+// A location as recognised: the file name stays a view of the line, so that
+// the many lines of a build cost no copies.
+struct FoundLocation
+{
+    QStringView file;
+    int line = 0;
+    int column = 0;
+    LocationKind kind = LocationKind::Plain;
+};
+
 // x.c(12): error C2065 ... and x.c(12,5) : warning C4996 ...
-std::optional<ErrorLocation> MsvcForm(QStringView head, QStringView message)
+std::optional<FoundLocation> MsvcForm(QStringView head, QStringView message)
 {
     head = head.trimmed();
     const qsizetype open = head.lastIndexOf(u'(');
     if (!head.endsWith(u')') || open <= 0)
         return std::nullopt;
-    ErrorLocation location;
+    FoundLocation location;
     qsizetype pos = open + 1;
     if (!ReadNumber(head, pos, location.line))
         return std::nullopt;
@@ -131,7 +141,7 @@ std::optional<ErrorLocation> MsvcForm(QStringView head, QStringView message)
     const QStringView file = head.first(open);
     if (pos != head.size() - 1 || location.kind == LocationKind::Plain || !PlausibleFileName(file))
         return std::nullopt;
-    location.file = file.toString();
+    location.file = file;
     return location;
 }
 
@@ -143,14 +153,14 @@ qsizetype FirstColon(QStringView s)
 }
 
 // file:line: ..., file:line:col: ...; colon is the first colon after the name.
-std::optional<ErrorLocation> ColonForm(QStringView s, qsizetype colon)
+std::optional<FoundLocation> ColonForm(QStringView s, qsizetype colon)
 {
     if (colon <= 0)
         return std::nullopt;
     if (s[colon - 1] == u')' || s[colon - 1] == u' ')
         return MsvcForm(s.first(colon), s.sliced(colon + 1));
 
-    ErrorLocation location;
+    FoundLocation location;
     qsizetype pos = colon + 1;
     if (!ReadNumber(s, pos, location.line) || pos == s.size() || s[pos] != u':')
         return std::nullopt;
@@ -169,12 +179,12 @@ std::optional<ErrorLocation> ColonForm(QStringView s, qsizetype colon)
     // Sentences hold blanks; only a line that says what it reports may name a file with one.
     if (!PlausibleFileName(file) || (location.kind == LocationKind::Plain && file.contains(u' ')))
         return std::nullopt;
-    location.file = file.toString();
+    location.file = file;
     return location;
 }
 
 // File "x.py", line 7, in main
-std::optional<ErrorLocation> TracebackForm(QStringView s)
+std::optional<FoundLocation> TracebackForm(QStringView s)
 {
     if (!s.startsWith(u"File \""))
         return std::nullopt;
@@ -182,12 +192,12 @@ std::optional<ErrorLocation> TracebackForm(QStringView s)
     const QStringView lineWord = u"\", line ";
     if (close < 0 || s.sliced(close).startsWith(lineWord) == false)
         return std::nullopt;
-    ErrorLocation location;
+    FoundLocation location;
     qsizetype pos = close + lineWord.size();
     const QStringView file = s.sliced(6, close - 6);
     if (!ReadNumber(s, pos, location.line) || !PlausibleFileName(file))
         return std::nullopt;
-    location.file = file.toString();
+    location.file = file;
     location.kind = LocationKind::Error;
     return location;
 }
@@ -210,7 +220,7 @@ std::optional<QStringView> AfterMakePrefix(QStringView s, qsizetype colon)
 }
 
 // make: *** [Makefile:12: target] Error 2; rest is what follows "make: ".
-std::optional<ErrorLocation> MakeForm(QStringView rest)
+std::optional<FoundLocation> MakeForm(QStringView rest)
 {
     if (!rest.startsWith(u"*** ["))
         return std::nullopt;
@@ -219,11 +229,11 @@ std::optional<ErrorLocation> MakeForm(QStringView rest)
     const qsizetype colon = inside.indexOf(u':');
     if (close < 0 || colon <= 0 || colon > close || !inside.sliced(close + 1).trimmed().startsWith(u"Error"))
         return std::nullopt;
-    ErrorLocation location;
+    FoundLocation location;
     qsizetype pos = colon + 1;
     if (!ReadNumber(inside, pos, location.line) || inside[pos] != u':')
         return std::nullopt;
-    location.file = inside.first(colon).toString();
+    location.file = inside.first(colon);
     location.kind = LocationKind::Error;
     return location;
 }
@@ -232,6 +242,13 @@ bool IsQuote(QChar c)
 {
     return c == u'\'' || c == u'`' || c == u'"' || c == QChar(0x2018) || c == QChar(0x2019);
 }
+
+// make's "Entering directory 'dir'" (entering) and "Leaving directory 'dir'".
+struct MakeDirectoryChange
+{
+    bool entering = false;
+    QStringView directory;
+};
 
 // make: Entering directory 'dir' and Leaving directory 'dir'; rest follows "make: ".
 std::optional<MakeDirectoryChange> DirectoryForm(QStringView rest)
@@ -247,20 +264,20 @@ std::optional<MakeDirectoryChange> DirectoryForm(QStringView rest)
     }
     if (quoted.size() < 3 || !IsQuote(quoted.front()) || !IsQuote(quoted.back()))
         return std::nullopt;
-    change.directory = quoted.sliced(1).chopped(1).toString();
+    change.directory = quoted.sliced(1).chopped(1);
     return change;
 }
 
 // What one line says: a location, a change of make's folder, or nothing.
 struct LineReport
 {
-    std::optional<ErrorLocation> location;
+    std::optional<FoundLocation> location;
     std::optional<MakeDirectoryChange> directory;
 };
 
 LineReport Recognise(QStringView line)
 {
-    const QStringView s = SkipBlanks(line);
+    const QStringView s = SkipBlanks(line.first(qMin(line.size(), MaxKeptLineLength)));
     if (s.size() < 4)
         return {};
     if (s[0] == u'F')
@@ -279,7 +296,10 @@ LineReport Recognise(QStringView line)
 
 std::optional<ErrorLocation> RecogniseLocation(QStringView line)
 {
-    return Recognise(line).location;
+    const std::optional<FoundLocation> found = Recognise(line).location;
+    if (!found)
+        return std::nullopt;
+    return ErrorLocation{found->file.toString(), found->line, found->column, found->kind};
 }
 
 void ErrorLocations::Feed(QStringView text)
@@ -313,29 +333,49 @@ void ErrorLocations::Feed(QStringView text)
 
 void ErrorLocations::CompleteLine(QStringView line)
 {
-    LineReport report = Recognise(line);
+    const LineReport report = Recognise(line);
     if (const auto &change = report.directory) {
         if (change->entering)
-            directories_.append(change->directory);
+            directories_.append(change->directory.toString());
         else if (!directories_.isEmpty())
             directories_.removeLast();
+        SetDirectoryFrom(lineNumber_ + 1);
         return;
     }
-    std::optional<ErrorLocation> &location = report.location;
+    const std::optional<FoundLocation> &location = report.location;
     if (!location)
         return;
     if (location->kind == LocationKind::Error)
         ++errors_;
     else if (location->kind == LocationKind::Warning)
         ++warnings_;
-    located_.push_back({lineNumber_, std::move(*location),
-                        directories_.isEmpty() ? QString() : directories_.last()});
+    located_.push_back({lineNumber_, location->kind});
+}
+
+void ErrorLocations::SetDirectoryFrom(qint64 first)
+{
+    const QString directory = directories_.isEmpty() ? QString() : directories_.last();
+    if (!directoryRanges_.empty() && directoryRanges_.back().first == first)
+        directoryRanges_.back().directory = directory;
+    else
+        directoryRanges_.push_back({first, directory});
 }
 
 void ErrorLocations::ForgetLinesBefore(qint64 first)
 {
-    while (!located_.empty() && located_.front().number < first)
-        located_.pop_front();
+    const auto kept = std::lower_bound(located_.begin(), located_.end(), first,
+                                       [](const Line &l, qint64 n) { return l.number < n; });
+    located_.erase(located_.begin(), kept);
+    // The folder in force at the first kept line stays.
+    while (directoryRanges_.size() > 1 && directoryRanges_[1].first <= first)
+        directoryRanges_.pop_front();
+}
+
+QString ErrorLocations::DirectoryAt(qint64 number) const
+{
+    const auto after = std::upper_bound(directoryRanges_.begin(), directoryRanges_.end(), number,
+                                        [](qint64 n, const DirectoryRange &r) { return n < r.first; });
+    return after == directoryRanges_.begin() ? QString() : std::prev(after)->directory;
 }
 
 const ErrorLocations::Line *ErrorLocations::At(qint64 number) const
@@ -347,7 +387,7 @@ const ErrorLocations::Line *ErrorLocations::At(qint64 number) const
 
 const ErrorLocations::Line *ErrorLocations::NextError(qint64 from, bool forward) const
 {
-    auto isError = [](const Line &l) { return l.location.kind == LocationKind::Error; };
+    auto isError = [](const Line &l) { return l.kind == LocationKind::Error; };
     if (forward) {
         auto it = std::upper_bound(located_.begin(), located_.end(), from,
                                    [](qint64 n, const Line &l) { return n < l.number; });
@@ -367,9 +407,9 @@ void ErrorLocations::BeginRun()
     warnings_ = 0;
 }
 
-QString LocationPath(const ErrorLocations::Line &line, const QString &projectDir)
+QString LocationPath(const ErrorLocation &location, const QString &directory, const QString &projectDir)
 {
     const QDir base(projectDir);
-    const QDir folder(line.directory.isEmpty() ? projectDir : base.absoluteFilePath(line.directory));
-    return QDir::cleanPath(folder.absoluteFilePath(line.location.file));
+    const QDir folder(directory.isEmpty() ? projectDir : base.absoluteFilePath(directory));
+    return QDir::cleanPath(folder.absoluteFilePath(location.file));
 }

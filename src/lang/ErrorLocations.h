@@ -27,15 +27,9 @@ struct ErrorLocation
 // forms of GCC and Clang (file:line:col: error: ..., file:line: ...), flake8 and
 // pylint codes (x.py:7:1: E302 ...), MSVC (C:\x.c(12,5): error C2065: ...),
 // Python tracebacks (File "x.py", line 7) and make (make: *** [Makefile:12: all]
-// Error 2). Times (12:30:45) and URLs (http://x:80) are not locations.
+// Error 2). Times (12:30:45) and URLs (http://x:80) are not locations. Only the
+// first 4096 characters of a line are looked at.
 std::optional<ErrorLocation> RecogniseLocation(QStringView line);
-
-// make's "Entering directory 'dir'" (true) and "Leaving directory 'dir'" (false).
-struct MakeDirectoryChange
-{
-    bool entering = false;
-    QString directory;
-};
 
 // Where the next line end ('\r' or '\n') at or after from lies; text.size() when none.
 inline qsizetype NextLineEnd(QStringView text, qsizetype from)
@@ -51,15 +45,16 @@ inline qsizetype NextLineEnd(QStringView text, qsizetype from)
 // Recognises locations in output that arrives in pieces. Lines are numbered
 // from 0 in the order they arrive and end at "\r\n", "\r" or "\n" (as a text box
 // breaks them). Names after make's "Entering directory" are relative to that
-// folder until the matching "Leaving directory".
+// folder until the matching "Leaving directory". A located line keeps only its
+// number and kind: the rest is read again from its text (RecogniseLocation)
+// when it is opened, since nearly all of a build's lines leave the window unread.
 class ErrorLocations
 {
 public:
     struct Line
     {
         qint64 number = 0;
-        ErrorLocation location;
-        QString directory; // make's folder in force, or empty
+        LocationKind kind = LocationKind::Plain;
     };
 
     // Takes the next piece of output; every line it completes is recognised.
@@ -73,6 +68,8 @@ public:
 
     // The located line with this number, or null.
     const Line *At(qint64 number) const;
+    // make's folder in force at the line with this number, or empty.
+    QString DirectoryAt(qint64 number) const;
     // The nearest error line after (forward) or before the line `from`, or null.
     const Line *NextError(qint64 from, bool forward) const;
 
@@ -83,9 +80,18 @@ public:
     int Warnings() const { return warnings_; }
 
 private:
+    // Where make's folder changes: from this line on, names are relative to directory.
+    struct DirectoryRange
+    {
+        qint64 first = 0;
+        QString directory;
+    };
+
     void CompleteLine(QStringView line);
+    void SetDirectoryFrom(qint64 first);
 
     std::deque<Line> located_; // ascending numbers
+    std::deque<DirectoryRange> directoryRanges_; // ascending first lines
     QString partial_;
     qint64 lineNumber_ = 0;
     bool afterCarriageReturn_ = false;
@@ -95,6 +101,6 @@ private:
     int warnings_ = 0;
 };
 
-// The path of a located line's file: a relative name is taken from make's
-// folder in force, or else from the project folder.
-QString LocationPath(const ErrorLocations::Line &line, const QString &projectDir);
+// The path of a location's file: a relative name is taken from make's folder
+// in force (directory), or else from the project folder.
+QString LocationPath(const ErrorLocation &location, const QString &directory, const QString &projectDir);

@@ -103,9 +103,9 @@ protected:
         const ErrorLocations::Line *line = form3_.messageLog->Locations().At(number);
         if (!line)
             return;
-        if (line->location.kind == LocationKind::Error)
+        if (line->kind == LocationKind::Error)
             setFormat(0, text.size(), error_);
-        else if (line->location.kind == LocationKind::Warning)
+        else if (line->kind == LocationKind::Warning)
             setFormat(0, text.size(), warning_);
     }
 
@@ -245,9 +245,14 @@ void Form3::DropShownLines(qint64 count)
     cursor.removeSelectedText();
 }
 
+QTextBlock Form3::ShownBlock(qint64 number) const
+{
+    return Text1->document()->findBlockByNumber(int(number - shownFirstLine_));
+}
+
 void Form3::SelectLine(qint64 number)
 {
-    const QTextBlock block = Text1->document()->findBlockByNumber(int(number - shownFirstLine_));
+    const QTextBlock block = ShownBlock(number);
     if (!block.isValid())
         return;
     QTextCursor cursor(block);
@@ -279,19 +284,23 @@ bool Form3::OpenLine(int blockNumber)
 
 bool Form3::OpenLocatedLine(qint64 number)
 {
-    const ErrorLocations::Line *line = messageLog->Locations().At(number);
-    if (!line)
+    const ErrorLocations &found = messageLog->Locations();
+    if (!found.At(number))
+        return false;
+    // The text the line was recognised in is still shown: read its location again.
+    const std::optional<ErrorLocation> location = RecogniseLocation(ShownBlock(number).text());
+    if (!location)
         return false;
     currentLine_ = number;
     SelectLine(number);
-    const QString path = LocationPath(*line, ctx.ProjectDir);
+    const QString path = LocationPath(*location, found.DirectoryAt(number), ctx.ProjectDir);
     if (!QFileInfo(path).isFile()) {
         ShowStatus(QStringLiteral("ファイルが見つかりません: %1").arg(path));
         return true;
     }
     ShowStatus(QString());
     if (form1_)
-        ShowStatus(form1_->OpenEditorAt(path, line->location.line, line->location.column));
+        ShowStatus(form1_->OpenEditorAt(path, location->line, location->column));
     return true;
 }
 

@@ -9,6 +9,7 @@ class MessageTopic;
 class QAction;
 class QLabel;
 class QPlainTextEdit;
+class QTextBlock;
 class QTimer;
 
 // The message window: what the language tools print. In MDI mode its text box is
@@ -58,6 +59,7 @@ private:
     void ShowNewText();
     void ShowPendingText();
     void DropShownLines(qint64 count);
+    QTextBlock ShownBlock(qint64 number) const;
     void SelectLine(qint64 number);
     bool OpenLocatedLine(qint64 number);
     void ShowContextMenu(const QPoint &pos);

@@ -1,5 +1,6 @@
 #include "lang/ErrorLocations.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 Q_DECLARE_METATYPE(LocationKind)
@@ -11,18 +12,37 @@ constexpr auto W = LocationKind::Warning;
 constexpr auto N = LocationKind::Note;
 constexpr auto P = LocationKind::Plain;
 
-// What a test reads back: "file line column kind" for each located line.
-QStringList Located(const ErrorLocations &locations, qint64 lines)
+// The lines of output as the recogniser numbers them.
+QStringList OutputLines(const QString &output)
 {
+    return output.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+}
+
+// A located line's location, read again from its text as the message window does.
+ErrorLocation LocationOf(const ErrorLocations &locations, const QStringList &lines, qint64 n)
+{
+    const std::optional<ErrorLocation> location = RecogniseLocation(lines.value(n));
+    if (!location || location->kind != locations.At(n)->kind)
+        return {};
+    return *location;
+}
+
+// What a test reads back: "file line column kind" for each located line.
+QStringList Located(const ErrorLocations &locations, const QString &output)
+{
+    const QStringList lines = OutputLines(output);
     QStringList out;
-    for (qint64 n = 0; n < lines; ++n)
-        if (const ErrorLocations::Line *l = locations.At(n))
+    for (qint64 n = 0; n < locations.CurrentLine(); ++n)
+        if (locations.At(n)) {
+            const ErrorLocation l = LocationOf(locations, lines, n);
+            const QString directory = locations.DirectoryAt(n);
             out << QStringLiteral("%1 %2:%3:%4 %5")
                        .arg(n)
-                       .arg(l->directory.isEmpty() ? l->location.file : l->directory + u'|' + l->location.file)
-                       .arg(l->location.line)
-                       .arg(l->location.column)
-                       .arg(int(l->location.kind));
+                       .arg(directory.isEmpty() ? l.file : directory + u'|' + l.file)
+                       .arg(l.line)
+                       .arg(l.column)
+                       .arg(int(l.kind));
+        }
     return out;
 }
 
@@ -41,6 +61,7 @@ private slots:
     void linesArriveInPieces();
     void countsAndNavigationFollowTheRun();
     void forgottenLinesLeaveNoRecord();
+    void folderOutlivesItsEnteringLine();
 };
 
 void tst_ErrorLocations::recognisesOneLine_data()
@@ -102,6 +123,9 @@ void tst_ErrorLocations::recognisesOneLine_data()
     no("ipv6", "::1 is localhost");
     no("empty", "");
     no("end line", "ビルドコマンド完了 (エラー 2, 警告 1)");
+    // Only a line's start is looked at, however it arrived: the window reads it again when it is opened.
+    const QByteArray longName = QByteArray(4100, 'a') + ".c:1:1: error: e";
+    no("name past the first 4096 characters", longName.constData());
 }
 
 void tst_ErrorLocations::recognisesOneLine()
@@ -144,18 +168,23 @@ void tst_ErrorLocations::makeDirectories()
     QFETCH(QStringList, located);
     ErrorLocations locations;
     locations.Feed(output);
-    QCOMPARE(Located(locations, locations.CurrentLine()), located);
+    QCOMPARE(Located(locations, output), located);
 }
 
 void tst_ErrorLocations::pathsResolveAgainstTheFolderInForce()
 {
     ErrorLocations locations;
-    locations.Feed(u"x.c:1:1: error: e\n/abs/y.c:2:1: error: e\nmake[1]: Entering directory '/p/sub'\n"
-                   u"../z.c:3:1: error: e\nmake[1]: Entering directory 'rel'\nw.c:4:1: error: e\n");
-    QCOMPARE(LocationPath(*locations.At(0), "/proj"), QStringLiteral("/proj/x.c"));
-    QCOMPARE(LocationPath(*locations.At(1), "/proj"), QStringLiteral("/abs/y.c"));
-    QCOMPARE(LocationPath(*locations.At(3), "/proj"), QStringLiteral("/p/z.c"));
-    QCOMPARE(LocationPath(*locations.At(5), "/proj"), QStringLiteral("/proj/rel/w.c"));
+    const QString output = QStringLiteral("x.c:1:1: error: e\n/abs/y.c:2:1: error: e\nmake[1]: Entering directory '/p/sub'\n"
+                                          "../z.c:3:1: error: e\nmake[1]: Entering directory 'rel'\nw.c:4:1: error: e\n");
+    locations.Feed(output);
+    const QStringList lines = OutputLines(output);
+    auto path = [&](qint64 n) {
+        return LocationPath(LocationOf(locations, lines, n), locations.DirectoryAt(n), "/proj");
+    };
+    QCOMPARE(path(0), QStringLiteral("/proj/x.c"));
+    QCOMPARE(path(1), QStringLiteral("/abs/y.c"));
+    QCOMPARE(path(3), QStringLiteral("/p/z.c"));
+    QCOMPARE(path(5), QStringLiteral("/proj/rel/w.c"));
 }
 
 void tst_ErrorLocations::linesArriveInPieces_data()
@@ -184,11 +213,13 @@ void tst_ErrorLocations::linesArriveInPieces()
     for (const QString &piece : pieces)
         locations.Feed(piece);
     QCOMPARE(locations.CurrentLine(), lines);
+    const QStringList text = OutputLines(pieces.join(QString()));
     QStringList got;
     for (qint64 n = 0; n <= lines; ++n)
-        if (const ErrorLocations::Line *l = locations.At(n))
-            got << QStringLiteral("%1 %2:%3:%4:%5").arg(n).arg(l->location.file).arg(l->location.line)
-                       .arg(l->location.column).arg(int(l->location.kind));
+        if (locations.At(n)) {
+            const ErrorLocation l = LocationOf(locations, text, n);
+            got << QStringLiteral("%1 %2:%3:%4:%5").arg(n).arg(l.file).arg(l.line).arg(l.column).arg(int(l.kind));
+        }
     QCOMPARE(got, located);
 }
 
@@ -210,7 +241,7 @@ void tst_ErrorLocations::countsAndNavigationFollowTheRun()
     QCOMPARE(second->number, qint64(5)); // the warning and the note are passed over
     QVERIFY(!locations.NextError(second->number, true));
     QCOMPARE(locations.NextError(second->number, false), first);
-    QCOMPARE(locations.NextError(first->number, false)->location.file, QStringLiteral("old.c"));
+    QCOMPARE(locations.NextError(first->number, false)->number, qint64(0)); // old.c
 }
 
 void tst_ErrorLocations::forgottenLinesLeaveNoRecord()
@@ -224,6 +255,19 @@ void tst_ErrorLocations::forgottenLinesLeaveNoRecord()
     QCOMPARE(locations.NextError(3, false)->number, qint64(2));
     QVERIFY(!locations.NextError(2, false));
     QCOMPARE(locations.Errors(), 3); // a run's count keeps what scrolled away
+}
+
+void tst_ErrorLocations::folderOutlivesItsEnteringLine()
+{
+    ErrorLocations locations;
+    locations.Feed(u"make: Entering directory '/p/a'\nmake[1]: Entering directory '/p/a/b'\nx.c:1:1: error: e\n"
+                   u"make[1]: Leaving directory '/p/a/b'\ny.c:2:1: error: e\nmake: Leaving directory '/p/a'\n"
+                   u"z.c:3:1: error: e\n");
+    locations.ForgetLinesBefore(2);
+    QCOMPARE(locations.DirectoryAt(2), QStringLiteral("/p/a/b"));
+    locations.ForgetLinesBefore(4);
+    QCOMPARE(locations.DirectoryAt(4), QStringLiteral("/p/a"));
+    QCOMPARE(locations.DirectoryAt(6), QString());
 }
 
 QTEST_APPLESS_MAIN(tst_ErrorLocations)

@@ -294,7 +294,7 @@ void tst_MessageLog::droppedLinesTakeTheirLocations()
     QVERIFY(f.log.Text().startsWith(error.arg(3)));
     QCOMPARE(f.log.DroppedCharacters(), qint64(error.arg(1).size() + MessageLog::MaxTextLength / 2 + 2));
     QVERIFY(!f.log.Locations().At(0));
-    QCOMPARE(f.log.Locations().At(2)->location.line, 3);
+    QCOMPARE(f.log.Locations().At(2)->kind, LocationKind::Error); // the text now starts with it
     QVERIFY(!f.log.Locations().NextError(2, false));
 }
 
