@@ -22,6 +22,9 @@ namespace {
 
 // About one screen refresh: the text box is only ever repainted this often.
 constexpr int ShowIntervalMs = 16;
+// While output comes faster than it can be read, the text box is built anew at
+// every update; it follows less often then, so the tool's output goes faster.
+constexpr int FloodShowIntervalMs = 50;
 
 const QColor ErrorColour(0xD0, 0x00, 0x00);
 const QColor WarningColour(0xB3, 0x59, 0x00);
@@ -208,7 +211,9 @@ void Form3::ShowNewText()
         // Lines went that were never shown: show the text anew.
         shownFirstLine_ = messageLog->FirstLine();
         Text1->setPlainText(text.first(end));
+        showTimer_->setInterval(FloodShowIntervalMs);
     } else {
+        showTimer_->setInterval(ShowIntervalMs);
         DropShownLines(messageLog->FirstLine() - shownFirstLine_);
         const qsizetype from = shownLength_ - cut;
         QTextCursor cursor(Text1->document());
