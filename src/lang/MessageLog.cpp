@@ -141,14 +141,17 @@ qsizetype LineStartFrom(QStringView text, qsizetype pos)
     return text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? end + 2 : end + 1;
 }
 
+// Every LF ends a line, and so does every CR but that of a CR LF. Counted in
+// plain loops, which the compiler vectorises: every character of a flood passes here.
 qint64 LineEndsIn(QStringView text)
 {
+    const char16_t *c = text.utf16();
+    const qsizetype size = text.size();
     qint64 ends = 0;
-    for (qsizetype i = NextLineEnd(text, 0); i < text.size(); i = NextLineEnd(text, i + 1)) {
-        ++ends;
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-    }
+    for (qsizetype i = 0; i < size; ++i)
+        ends += (c[i] == u'\n') + (c[i] == u'\r');
+    for (qsizetype i = 0; i + 1 < size; ++i)
+        ends -= (c[i] == u'\r') & (c[i + 1] == u'\n');
     return ends;
 }
 
