@@ -110,6 +110,16 @@ void WithAndWithoutWindowManager()
     QTest::newRow("window manager") << true;
 }
 
+// The keyboard focus lies on the window or on one of its descendants (a
+// toolkit's own focus window, say).
+bool FocusIsWithin(X11Windows &x11, quintptr window)
+{
+    for (quintptr w = x11.FocusedWindow(); w && w != x11.Root(); w = x11.ParentOf(w))
+        if (w == window)
+            return true;
+    return false;
+}
+
 using WindowQuery = void (*)(X11Windows &, quintptr);
 
 } // namespace
@@ -764,10 +774,6 @@ void tst_EditorCapture::toolkitEditorWorksInThePane()
 {
     QFETCH(QString, program);
     QFETCH(QString, command);
-    // Real editors do not yet pass every run (see the test's notes in the
-    // issue): opt in until they do.
-    if (qEnvironmentVariableIsEmpty("QUANDELORY_TOOLKIT_SMOKE"))
-        QSKIP("set QUANDELORY_TOOLKIT_SMOKE=1 to run the smoke tests with real GTK editors");
     if (QStandardPaths::findExecutable(program).isEmpty())
         QSKIP("the editor is not installed (scripts/setup installs it)");
     if (!x_.CanFakeInput())
@@ -801,8 +807,14 @@ void tst_EditorCapture::toolkitEditorWorksInThePane()
 
     // A line typed into the text and saved with Ctrl+S reaches the disk.
     const QPoint middle = x_.RootPosition(window) + QPoint(sub->widget()->width() / 2, sub->widget()->height() / 2);
+    QSignalSpy clicked(&host_->X11(), &X11Windows::clickedInside);
     x_.Click(middle);
-    QTRY_VERIFY(host_->X11().FocusedWindow() != quintptr(form1_->winId()));
+    // The focus may still lie in the editor from its start while the window
+    // manager's click-to-focus is about to hand it to the main window, and the
+    // press waits in our click-to-focus grab until the shell hands it on: type
+    // only once the shell has handled the click and the editor has the keyboard.
+    QTRY_COMPARE(clicked.count(), 1);
+    QTRY_VERIFY(FocusIsWithin(host_->X11(), window));
     x_.TypeText(QStringLiteral("int typed_in_the_pane;\n"));
     x_.TypeKey("s", true);
     const auto saved = [&] {
