@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <csignal>
 #include <memory>
 
@@ -657,7 +659,12 @@ void tst_EditorCapture::popupsOpenAtThePointer()
     QTRY_COMPARE(x_.RootPosition(window), sub->widget()->mapToGlobal(QPoint(0, 0)));
     const QPoint at = x_.RootPosition(window);
     const QString told = QStringLiteral(" %1 %2 synthetic").arg(at.x()).arg(at.y());
-    QTRY_VERIFY(ReportOf().lines.last().endsWith(told));
+    // Other lines (focus, configure) may follow the synthetic one: look at them all.
+    const auto toldPosition = [&] {
+        const QStringList lines = ReportOf().lines;
+        return std::any_of(lines.cbegin(), lines.cend(), [&](const QString &line) { return line.endsWith(told); });
+    };
+    QTRY_VERIFY(toldPosition());
 
     const QPoint click = x_.RootPosition(window) + QPoint(60, 50);
     x_.Click(click, 3);
@@ -925,12 +932,14 @@ void tst_EditorCapture::capturesXtermRunningVi()
     QTRY_VERIFY_WITH_TIMEOUT(HasChildProcess(ctx_->procInfo.pid), 10000);
     // xterm may map its window before it lists WM_DELETE_WINDOW; a request is
     // only sent to a window that lists it.
-    QTRY_VERIFY_WITH_TIMEOUT(host_->X11().SendCloseRequest(entry->hWnd), 10000);
-    // xterm answers by hanging up on vi and exiting. In some runs right after a
-    // fresh build it did not answer at all; then end it, and the empty frame
-    // must go all the same.
-    if (!QTest::qWaitFor([&] { return !host_->SubWindowOf(entry->hWnd); }, 10000)) {
-        qWarning("xterm did not answer the close request; ending it");
+    // xterm answers by hanging up on vi and exiting. On a busy machine it has
+    // been seen not to list the protocol, or not to answer, within 10 s; then
+    // end it, and the empty frame must go all the same. The close request
+    // itself is covered exactly with the test editor.
+    const bool requested =
+        QTest::qWaitFor([&] { return host_->X11().SendCloseRequest(entry->hWnd); }, 10000);
+    if (!requested || !QTest::qWaitFor([&] { return !host_->SubWindowOf(entry->hWnd); }, 10000)) {
+        qWarning("xterm did not take the close request; ending it");
         ::kill(pid_t(ctx_->procInfo.pid), SIGTERM);
     }
     QTRY_VERIFY_WITH_TIMEOUT(!host_->SubWindowOf(entry->hWnd), 20000);
