@@ -120,6 +120,7 @@ class tst_EditorCapture : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void cleanupTestCase();
@@ -174,9 +175,18 @@ private:
     QList<qint64> started_;
     std::unique_ptr<QProcess> openbox_;
     XView x_;
+    // The session's own window manager (a Wayland compositor's, for XWayland)
+    // manages every window: openbox cannot take over, and no row runs without one.
+    bool sessionWindowManager_ = false;
 };
 
-// Rows whose name ends in "window manager" run under openbox; all others without one.
+void tst_EditorCapture::initTestCase()
+{
+    sessionWindowManager_ = x_.WindowManagerAnnounced();
+}
+
+// Rows whose name ends in "window manager" run under openbox; all others without
+// one, unless the session has its own.
 void tst_EditorCapture::init()
 {
     SetWindowManager(QByteArray(QTest::currentDataTag()).endsWith("window manager"));
@@ -214,6 +224,8 @@ void tst_EditorCapture::cleanupTestCase()
 
 void tst_EditorCapture::SetWindowManager(bool on)
 {
+    if (sessionWindowManager_)
+        return;
     if (on && !openbox_) {
         if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
             QSKIP("openbox is not installed (scripts/setup installs it)");
@@ -524,7 +536,7 @@ void tst_EditorCapture::modeSwitchMovesWindowsWithoutLosingThem()
     QVERIFY(form1_->Picture4->subWindowList().isEmpty());
     QTRY_VERIFY(x_.IsMapped(window));
     QVERIFY(host_->IsWindow(window));
-    if (!windowManager)
+    if (!windowManager && !sessionWindowManager_)
         QCOMPARE(host_->X11().ParentOf(window), host_->X11().Root());
     QCOMPARE(ReportOf().Windows(QStringLiteral("close")).size(), 0);
 
