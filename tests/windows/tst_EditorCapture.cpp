@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -339,9 +340,11 @@ void tst_EditorCapture::editorDrawingReachesTheScreen()
     Open(entry, QStringLiteral("c"), QString());
     QVERIFY(host_->SubWindowOf(entry->hWnd));
     // The test editor draws a black square at 10,10 .. 50,50 on a white ground.
-    const QPoint origin = x_.RootPosition(entry->hWnd);
+    // Read from the main window, which holds what the screen shows of it: a
+    // compositing server (XWayland) keeps no picture of the root.
+    const QPoint origin = x_.RootPosition(entry->hWnd) - x_.RootPosition(form1_->winId());
     const auto pixel = [&](int x, int y) {
-        return QApplication::primaryScreen()->grabWindow(0, origin.x() + x, origin.y() + y, 1, 1).toImage().pixel(0, 0);
+        return QApplication::primaryScreen()->grabWindow(form1_->winId(), origin.x() + x, origin.y() + y, 1, 1).toImage().pixel(0, 0);
     };
     QTRY_COMPARE(pixel(30, 30), qRgb(0, 0, 0));
     QCOMPARE(pixel(100, 100), qRgb(255, 255, 255));
@@ -421,9 +424,11 @@ void tst_EditorCapture::dragInTheEditorLeavesThePanesAlone()
     const QSize pane = form1_->Picture4->size();
     clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
     Open(entry, QStringLiteral("c"), options);
-    QVERIFY(host_->SubWindowOf(entry->hWnd));
+    const QPointer<QMdiSubWindow> sub = host_->SubWindowOf(entry->hWnd);
+    QVERIFY(sub);
     QTRY_VERIFY(x_.IsMapped(entry->hWnd));
-    QTRY_COMPARE(host_->X11().WindowSize(entry->hWnd), host_->SubWindowOf(entry->hWnd)->widget()->size());
+    QVERIFY(sub);
+    QTRY_COMPARE(host_->X11().WindowSize(entry->hWnd), sub->widget()->size());
     const QSize editor = host_->X11().WindowSize(entry->hWnd);
     const int filePaneWidth = form1_->FilePaneWidth();
     const int messagePaneHeight = form1_->MessagePaneHeight();
