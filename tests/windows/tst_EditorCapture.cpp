@@ -567,13 +567,17 @@ void tst_EditorCapture::sdiPlacesTheWindowAtTheScreenTopLeft()
     QFETCH(QPoint, mainAt);
     QFETCH(bool, below);
     form1_->move(mainAt);
-    QTRY_COMPARE(form1_->frameGeometry().topLeft(), mainAt);
+    const bool moved = QTest::qWaitFor([&] { return form1_->frameGeometry().topLeft() == mainAt; }, 5000);
+    if (!moved && sessionWindowManager_)
+        QSKIP("the session's window manager places windows itself and ignores a program's moves");
+    QCOMPARE(form1_->frameGeometry().topLeft(), mainAt);
     ctx_->WndMode = 2;
     clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
     Open(entry, QStringLiteral("c"), QString());
     QVERIFY(entry->hWnd);
     QVERIFY(!host_->SubWindowOf(entry->hWnd));
-    QCOMPARE(host_->X11().ParentOf(entry->hWnd), host_->X11().Root());
+    if (!sessionWindowManager_)
+        QCOMPARE(host_->X11().ParentOf(entry->hWnd), host_->X11().Root());
     // Where the corner would cover the main window, the editor goes just below it.
     const QPoint expected(0, below ? form1_->frameGeometry().bottom() + 1 : 0);
     QTRY_COMPARE(x_.RootPosition(entry->hWnd), expected);
@@ -897,7 +901,9 @@ void tst_EditorCapture::exitGivesWindowsBackBeforeAskingThemToClose()
     QTRY_COMPARE(ReportOf().Count(QStringLiteral("close %1").arg(other->hWnd)), 1);
     QTRY_VERIFY(!host_->IsWindow(other->hWnd));
     QVERIFY(host_->IsWindow(source->hWnd));
-    QCOMPARE(host_->X11().ParentOf(source->hWnd), host_->X11().Root());
+    // Under the session's window manager the window sits in the manager's frame.
+    if (!sessionWindowManager_)
+        QCOMPARE(host_->X11().ParentOf(source->hWnd), host_->X11().Root());
     QTRY_VERIFY(x_.IsMapped(source->hWnd));
     form1_.reset();
     QTest::qWait(100);
