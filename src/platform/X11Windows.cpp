@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <X11/Xatom.h>
@@ -921,6 +922,12 @@ bool X11Windows::nativeEventFilter(const QByteArray &eventType, void *message, q
                                 sized ? QSize(request->width, request->height) : QSize());
         return true;
     }
+    case XCB_CONFIGURE_NOTIFY:
+        CorrectOwnPositionReport(static_cast<xcb_configure_notify_event_t *>(message));
+        return false;
+    case XCB_REPARENT_NOTIFY:
+        WatchOwnFrame(reinterpret_cast<const xcb_reparent_notify_event_t *>(event));
+        return false;
     case XCB_MAP_REQUEST:
         if (xcb_connection_t *connection = QtConnection()) {
             xcb_map_window(connection, reinterpret_cast<const xcb_map_request_event_t *>(event)->window);
@@ -930,6 +937,84 @@ bool X11Windows::nativeEventFilter(const QByteArray &eventType, void *message, q
     default:
         return false;
     }
+}
+
+namespace {
+
+bool IsOwnTopLevel(quint32 window)
+{
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    return std::any_of(windows.cbegin(), windows.cend(), [window](const QWindow *own) {
+        return own->handle() && own->winId() == window;
+    });
+}
+
+std::optional<QPoint> RootPositionOf(xcb_connection_t *connection, quint32 window)
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr);
+    if (!reply)
+        return std::nullopt;
+    const QPoint position(reply->dst_x, reply->dst_y);
+    std::free(reply);
+    return position;
+}
+
+} // namespace
+
+void X11Windows::CorrectOwnPositionReport(xcb_configure_notify_event_t *configure)
+{
+    xcb_connection_t *connection = QtConnection();
+    if (!connection)
+        return;
+    const bool synthetic = configure->response_type & 0x80;
+    if (!synthetic) {
+        const auto frame = ownFrames_.constFind(configure->window);
+        if (frame != ownFrames_.cend() && configure->event == configure->window)
+            ReportOwnPosition(*frame);
+        return;
+    }
+    if (!IsOwnTopLevel(configure->window))
+        return;
+    if (const auto position = RootPositionOf(connection, configure->window)) {
+        configure->x = int16_t(position->x());
+        configure->y = int16_t(position->y());
+    }
+}
+
+void X11Windows::WatchOwnFrame(const xcb_reparent_notify_event_t *reparent)
+{
+    xcb_connection_t *connection = QtConnection();
+    if (!connection || reparent->event != reparent->window || !IsOwnTopLevel(reparent->window))
+        return;
+    ownFrames_.removeIf([reparent](const auto &held) { return held.value() == reparent->window; });
+    if (reparent->parent == xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root)
+        return;
+    ownFrames_.insert(reparent->parent, reparent->window);
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, reparent->parent, XCB_CW_EVENT_MASK, &mask);
+    ReportOwnPosition(reparent->window);
+}
+
+void X11Windows::ReportOwnPosition(quint32 window)
+{
+    xcb_connection_t *connection = QtConnection();
+    const auto reply = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    if (!reply)
+        return;
+    xcb_configure_notify_event_t configure{};
+    configure.response_type = XCB_CONFIGURE_NOTIFY;
+    configure.event = window;
+    configure.window = window;
+    // The position is filled in as the report arrives, by the server's latest word.
+    configure.width = reply->width;
+    configure.height = reply->height;
+    configure.border_width = reply->border_width;
+    std::free(reply);
+    xcb_send_event(connection, false, window, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&configure));
+    xcb_flush(connection);
 }
 
 namespace QtX11Connection {

@@ -16,6 +16,8 @@
 class QSocketNotifier;
 typedef struct _XDisplay Display;
 union _XEvent;
+struct xcb_configure_notify_event_t;
+struct xcb_reparent_notify_event_t;
 
 // The editor process whose windows are looked for. A forking editor's windows
 // belong to a child that may outlive its parent; that child still shares the
@@ -160,6 +162,17 @@ private:
     // WM_STATE says Normal or Iconic: a window manager holds the window.
     bool IsManaged(quintptr window) const;
     void SelectRootMaps(bool on);
+    // Our own top-level windows: Qt takes a window manager's synthetic
+    // ConfigureNotify for where the window is on the screen. A manager that
+    // reports the position inside its frame instead (weston's XWayland manager
+    // does) or moves its frame without a word leaves Qt's idea of our position
+    // wrong, and with it every mapToGlobal. Such a report is corrected, and a
+    // move of the frame is told to Qt as a manager should have told it.
+    void CorrectOwnPositionReport(xcb_configure_notify_event_t *configure);
+    void WatchOwnFrame(const xcb_reparent_notify_event_t *reparent);
+    void ReportOwnPosition(quint32 window);
+    // Frames holding our top-level windows, and the window each holds.
+    QHash<quint32, quint32> ownFrames_;
     bool rootMapsWanted_ = false;
     bool transientsWanted_ = false;
 

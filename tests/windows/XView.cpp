@@ -1,6 +1,7 @@
 #include "XView.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -43,6 +44,22 @@ bool XView::WindowManagerIsManaging() const
     if (children)
         XFree(children);
     return parent != root;
+}
+
+bool XView::WindowManagerAnnounced() const
+{
+    const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    const bool found = XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False,
+                                          XA_WINDOW, &type, &format, &count, &after, &data)
+            == Success
+        && count == 1;
+    if (data)
+        XFree(data);
+    return found;
 }
 
 quintptr XView::CreateWindow() const

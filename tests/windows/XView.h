@@ -20,6 +20,8 @@ public:
     QPoint RootPosition(quintptr window) const;
     // True while a window manager holds a small probe window of ours in its frame.
     bool WindowManagerIsManaging() const;
+    // A window manager has announced itself on the root (_NET_SUPPORTING_WM_CHECK).
+    bool WindowManagerAnnounced() const;
     // A small top-level window of the test's own, and its end.
     quintptr CreateWindow() const;
     void DestroyWindow(quintptr window) const;

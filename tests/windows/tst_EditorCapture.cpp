@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -132,6 +133,7 @@ class tst_EditorCapture : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void cleanupTestCase();
@@ -186,9 +188,18 @@ private:
     QList<qint64> started_;
     std::unique_ptr<QProcess> openbox_;
     XView x_;
+    // The session's own window manager (a Wayland compositor's, for XWayland)
+    // manages every window: openbox cannot take over, and no row runs without one.
+    bool sessionWindowManager_ = false;
 };
 
-// Rows whose name ends in "window manager" run under openbox; all others without one.
+void tst_EditorCapture::initTestCase()
+{
+    sessionWindowManager_ = x_.WindowManagerAnnounced();
+}
+
+// Rows whose name ends in "window manager" run under openbox; all others without
+// one, unless the session has its own.
 void tst_EditorCapture::init()
 {
     SetWindowManager(QByteArray(QTest::currentDataTag()).endsWith("window manager"));
@@ -226,6 +237,8 @@ void tst_EditorCapture::cleanupTestCase()
 
 void tst_EditorCapture::SetWindowManager(bool on)
 {
+    if (sessionWindowManager_)
+        return;
     if (on && !openbox_) {
         if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
             QSKIP("openbox is not installed (scripts/setup installs it)");
@@ -339,9 +352,11 @@ void tst_EditorCapture::editorDrawingReachesTheScreen()
     Open(entry, QStringLiteral("c"), QString());
     QVERIFY(host_->SubWindowOf(entry->hWnd));
     // The test editor draws a black square at 10,10 .. 50,50 on a white ground.
-    const QPoint origin = x_.RootPosition(entry->hWnd);
+    // Read from the main window, which holds what the screen shows of it: a
+    // compositing server (XWayland) keeps no picture of the root.
+    const QPoint origin = x_.RootPosition(entry->hWnd) - x_.RootPosition(form1_->winId());
     const auto pixel = [&](int x, int y) {
-        return QApplication::primaryScreen()->grabWindow(0, origin.x() + x, origin.y() + y, 1, 1).toImage().pixel(0, 0);
+        return QApplication::primaryScreen()->grabWindow(form1_->winId(), origin.x() + x, origin.y() + y, 1, 1).toImage().pixel(0, 0);
     };
     QTRY_COMPARE(pixel(30, 30), qRgb(0, 0, 0));
     QCOMPARE(pixel(100, 100), qRgb(255, 255, 255));
@@ -421,9 +436,11 @@ void tst_EditorCapture::dragInTheEditorLeavesThePanesAlone()
     const QSize pane = form1_->Picture4->size();
     clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
     Open(entry, QStringLiteral("c"), options);
-    QVERIFY(host_->SubWindowOf(entry->hWnd));
+    const QPointer<QMdiSubWindow> sub = host_->SubWindowOf(entry->hWnd);
+    QVERIFY(sub);
     QTRY_VERIFY(x_.IsMapped(entry->hWnd));
-    QTRY_COMPARE(host_->X11().WindowSize(entry->hWnd), host_->SubWindowOf(entry->hWnd)->widget()->size());
+    QVERIFY(sub);
+    QTRY_COMPARE(host_->X11().WindowSize(entry->hWnd), sub->widget()->size());
     const QSize editor = host_->X11().WindowSize(entry->hWnd);
     const int filePaneWidth = form1_->FilePaneWidth();
     const int messagePaneHeight = form1_->MessagePaneHeight();
@@ -536,7 +553,7 @@ void tst_EditorCapture::modeSwitchMovesWindowsWithoutLosingThem()
     QVERIFY(form1_->Picture4->subWindowList().isEmpty());
     QTRY_VERIFY(x_.IsMapped(window));
     QVERIFY(host_->IsWindow(window));
-    if (!windowManager)
+    if (!windowManager && !sessionWindowManager_)
         QCOMPARE(host_->X11().ParentOf(window), host_->X11().Root());
     QCOMPARE(ReportOf().Windows(QStringLiteral("close")).size(), 0);
 
@@ -562,13 +579,17 @@ void tst_EditorCapture::sdiPlacesTheWindowAtTheScreenTopLeft()
     QFETCH(QPoint, mainAt);
     QFETCH(bool, below);
     form1_->move(mainAt);
-    QTRY_COMPARE(form1_->frameGeometry().topLeft(), mainAt);
+    const bool moved = QTest::qWaitFor([&] { return form1_->frameGeometry().topLeft() == mainAt; }, 5000);
+    if (!moved && sessionWindowManager_)
+        QSKIP("the session's window manager places windows itself and ignores a program's moves");
+    QCOMPARE(form1_->frameGeometry().topLeft(), mainAt);
     ctx_->WndMode = 2;
     clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
     Open(entry, QStringLiteral("c"), QString());
     QVERIFY(entry->hWnd);
     QVERIFY(!host_->SubWindowOf(entry->hWnd));
-    QCOMPARE(host_->X11().ParentOf(entry->hWnd), host_->X11().Root());
+    if (!sessionWindowManager_)
+        QCOMPARE(host_->X11().ParentOf(entry->hWnd), host_->X11().Root());
     // Where the corner would cover the main window, the editor goes just below it.
     const QPoint expected(0, below ? form1_->frameGeometry().bottom() + 1 : 0);
     QTRY_COMPARE(x_.RootPosition(entry->hWnd), expected);
@@ -899,7 +920,9 @@ void tst_EditorCapture::exitGivesWindowsBackBeforeAskingThemToClose()
     QTRY_COMPARE(ReportOf().Count(QStringLiteral("close %1").arg(other->hWnd)), 1);
     QTRY_VERIFY(!host_->IsWindow(other->hWnd));
     QVERIFY(host_->IsWindow(source->hWnd));
-    QCOMPARE(host_->X11().ParentOf(source->hWnd), host_->X11().Root());
+    // Under the session's window manager the window sits in the manager's frame.
+    if (!sessionWindowManager_)
+        QCOMPARE(host_->X11().ParentOf(source->hWnd), host_->X11().Root());
     QTRY_VERIFY(x_.IsMapped(source->hWnd));
     form1_.reset();
     QTest::qWait(100);
