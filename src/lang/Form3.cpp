@@ -146,7 +146,8 @@ Form3::Form3(AppContext &context, QWidget *parent)
     Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text1->setFont(MessageFont());
     Text1->installEventFilter(this);
-    Text1->viewport()->installEventFilter(this);
+    textViewport_ = Text1->viewport();
+    textViewport_->installEventFilter(this);
     Text1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Text1, &QWidget::customContextMenuRequested, this, &Form3::ShowContextMenu);
     projectFileName = new QLabel(this);
@@ -326,7 +327,9 @@ void Form3::ShowContextMenu(const QPoint &pos)
 
 bool Form3::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Text1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    // Compared by the pointer kept at the start: the filter also sees events
+    // while the text box is being destroyed, when it must not be called.
+    if (watched == textViewport_ && event->type() == QEvent::MouseButtonDblClick) {
         const QPoint pos = static_cast<QMouseEvent *>(event)->position().toPoint();
         if (OpenLine(Text1->cursorForPosition(pos).blockNumber()))
             return true;

@@ -56,6 +56,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QWidget *textViewport_ = nullptr;
     void ShowNewText();
     void ShowPendingText();
     void DropShownLines(qint64 count);
