@@ -101,7 +101,7 @@ void tst_ErrorLocations::recognisesOneLine_data()
     yes("msvc", "C:\\x.c(12): error C2065: 'y': undeclared identifier", "C:\\x.c", 12, 0, E);
     yes("msvc with column and blank", "C:\\My Src\\x.c(12,5) : warning C4996: 'strcpy'", "C:\\My Src\\x.c", 12, 5, W);
     yes("msvc fatal error", "x.c(1): fatal error C1083: Cannot open include file", "x.c", 1, 0, E);
-    yes("drive letter, colon form", "C:/work/x.c:3:2: error: oops", "C:/work/x.c", 3, 2, E);
+    yes("drive letter, colon form", "C:/src/x.c:3:2: error: oops", "C:/src/x.c", 3, 2, E);
     yes("indented", "    lib.c:8:1: warning: no newline at end of file", "lib.c", 8, 1, W);
 
     no("url", "see http://x:80/path for details");
