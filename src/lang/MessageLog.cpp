@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "platform/MessageBoxService.h"
+#include "util/EventLoopPass.h"
 #include "util/SafeWrite.h"
 
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 // The Windows flavour of Shift_JIS, in which old logs were written.
@@ -20,20 +22,67 @@ constexpr const char *Cp932Name = "windows-31j";
 
 MessageLog::MessageLog(AppContext &ctx, QObject *parent) : QObject(parent), ctx_(ctx) {}
 
+MessageLog::~MessageLog()
+{
+    if (!WriteUnlogged())
+        qWarning("The last messages could not be written to the log");
+}
+
 void MessageLog::PutMessage(const QString &text)
 {
-    if (ctx_.LogEnabled && !AppendToLogFile(text)) {
+    if (ctx_.LogEnabled && !Log(text)) {
         // Texts printed while the box is open (a running tool keeps printing)
         // must neither log nor bring a second box, and must follow this one.
         StopLogging();
         AppendToText(text);
-        if (ctx_.messages)
-            ctx_.messages->Show(MsgIcon::Error, MsgButtons::Ok, QString(),
-                                QStringLiteral("ログファイルの書き込みでエラーが発生しました\n"
-                                               "以降はログファイルへの書き込みを中止します"));
+        ReportLogFailure();
         return;
     }
     AppendToText(text);
+}
+
+// Within a pass of the event loop the texts are gathered and written together
+// when the pass ends: a tool flooding its pipe gives many messages per pass, and
+// each write to the file costs more than the message's own way to the window.
+// Outside an event loop every text is written at once.
+bool MessageLog::Log(const QString &text)
+{
+    constexpr qsizetype MaxUnlogged = 1 << 20;
+    if (unloggedName_ != ctx_.LogFileName && !WriteUnlogged())
+        return false;
+    if (EventLoopPass::Current() == 0)
+        return AppendToLogFile(ctx_.LogFileName, text);
+    if (unlogged_.isEmpty()) {
+        unloggedName_ = ctx_.LogFileName;
+        QMetaObject::invokeMethod(this, &MessageLog::WriteUnloggedAtPassEnd, Qt::QueuedConnection);
+    }
+    unlogged_ += text;
+    return unlogged_.size() < MaxUnlogged || WriteUnlogged();
+}
+
+bool MessageLog::WriteUnlogged()
+{
+    if (unlogged_.isEmpty())
+        return true;
+    return AppendToLogFile(unloggedName_, std::exchange(unlogged_, QString()));
+}
+
+// The texts were printed while logging was on: they are written even when
+// logging has been turned off since.
+void MessageLog::WriteUnloggedAtPassEnd()
+{
+    if (WriteUnlogged())
+        return;
+    StopLogging();
+    ReportLogFailure();
+}
+
+void MessageLog::ReportLogFailure()
+{
+    if (ctx_.messages)
+        ctx_.messages->Show(MsgIcon::Error, MsgButtons::Ok, QString(),
+                            QStringLiteral("ログファイルの書き込みでエラーが発生しました\n"
+                                           "以降はログファイルへの書き込みを中止します"));
 }
 
 namespace {
@@ -78,15 +127,14 @@ bool IsUtf8File(const QByteArray &path)
 
 } // namespace
 
-// Opened and closed for every message, so the log is complete at every moment.
-// Plain system calls: a captured tool prints thousands of chunks a second, and
-// QFile's open costs twice the calls. A message is logged whole or not at all:
-// a failed write (a full disk) takes back what it wrote.
-bool MessageLog::AppendToLogFile(const QString &text)
+// Opened and closed for every write, so that a log renamed or removed meanwhile
+// is followed. Plain system calls: QFile's open costs twice the calls. The text
+// is logged whole or not at all: a failed write (a full disk) takes back what it wrote.
+bool MessageLog::AppendToLogFile(const QString &logName, const QString &text)
 {
-    if (ctx_.LogFileName.isEmpty())
+    if (logName.isEmpty())
         return false;
-    const QByteArray path = QFile::encodeName(ctx_.LogFileName);
+    const QByteArray path = QFile::encodeName(logName);
     struct stat info;
     const int fd = OpenLogFile(path, info);
     if (fd < 0)
@@ -142,17 +190,24 @@ qsizetype LineStartFrom(QStringView text, qsizetype pos)
 }
 
 // Every LF ends a line, and so does every CR but that of a CR LF. Counted in
-// plain loops, which the compiler vectorises: every character of a flood passes here.
+// plain loops on 32-bit counters, which the compiler vectorises: every character
+// of a flood passes here. Most tools print no CR, and then one loop is enough.
 qint64 LineEndsIn(QStringView text)
 {
     const char16_t *c = text.utf16();
-    const qsizetype size = text.size();
-    qint64 ends = 0;
-    for (qsizetype i = 0; i < size; ++i)
-        ends += (c[i] == u'\n') + (c[i] == u'\r');
-    for (qsizetype i = 0; i + 1 < size; ++i)
-        ends -= (c[i] == u'\r') & (c[i + 1] == u'\n');
-    return ends;
+    const int size = int(text.size()); // at most twice the window's text
+    int lineFeeds = 0;
+    int carriageReturns = 0;
+    for (int i = 0; i < size; ++i) {
+        lineFeeds += c[i] == u'\n';
+        carriageReturns += c[i] == u'\r';
+    }
+    if (carriageReturns == 0)
+        return lineFeeds;
+    int pairs = 0;
+    for (int i = 0; i + 1 < size; ++i)
+        pairs += (c[i] == u'\r') & (c[i + 1] == u'\n');
+    return lineFeeds + carriageReturns - pairs;
 }
 
 } // namespace

@@ -32,6 +32,7 @@ public:
     static constexpr qsizetype MaxTextLength = 0x7FFF;
 
     explicit MessageLog(AppContext &ctx, QObject *parent = nullptr);
+    ~MessageLog() override;
 
     // text carries its own line ends; nothing is added.
     void PutMessage(const QString &text);
@@ -54,8 +55,12 @@ signals:
     void TextChanged();
 
 private:
-    bool AppendToLogFile(const QString &text);
+    bool Log(const QString &text);
+    bool WriteUnlogged();
+    void WriteUnloggedAtPassEnd();
+    bool AppendToLogFile(const QString &logName, const QString &text);
     void StopLogging();
+    void ReportLogFailure();
     void AppendToText(const QString &text);
     void MakeRoom(qsizetype excess, QStringView &incoming);
     QStringView Kept() const { return QStringView(text_).sliced(textStart_); }
@@ -67,6 +72,8 @@ private:
     mutable qsizetype textStart_ = 0;
     quint64 generation_ = 0;
     LogEncoding logEncoding_;
+    QString unlogged_; // printed in this pass, written when it ends
+    QString unloggedName_; // the log they go to
     qint64 droppedCharacters_ = 0;
     qint64 firstLine_ = 0;
     ErrorLocations locations_;

@@ -2,13 +2,11 @@
 
 #include "platform/MessageBoxService.h"
 #include "store/ProfileText.h"
+#include "util/EventLoopPass.h"
 #include "util/SafeWrite.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
-#include <QPointer>
-#include <QThread>
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -87,31 +85,10 @@ QString BeforeNul(const QString &text)
 }
 
 // Cached files are checked against the disk at most once per pass of the event
-// loop, and a user's action is always a new pass: a change made by someone else
-// is seen by the next action, while a procedure that reads a thousand keys
-// checks the file once. A write by any store starts a new pass for every cached
-// file. Outside a running event loop (start-up, tests) every read checks.
-quint64 passNumber = 1;
-QPointer<QCoreApplication> passEndQueuedOn;
-
-// The current pass, or 0 when no event loop runs in the main thread.
-quint64 CurrentPass()
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread() || app->thread()->loopLevel() == 0)
-        return 0;
-    if (passEndQueuedOn != app) {
-        passEndQueuedOn = app;
-        // Posted, not timed: whatever is posted later in this pass comes after it.
-        QMetaObject::invokeMethod(
-            app, [] {
-                passEndQueuedOn = nullptr;
-                ++passNumber;
-            },
-            Qt::QueuedConnection);
-    }
-    return passNumber;
-}
+// loop: a change made by someone else is seen by the next action, while a
+// procedure that reads a thousand keys checks the file once. A write by any
+// store starts a new pass for every cached file. Outside a running event loop
+// every read checks.
 
 struct CachedFile
 {
@@ -173,7 +150,7 @@ CachedFile *ProfileStore::Impl::Load(const QString &file)
 {
     const auto cached = cache.find(file);
     if (cached != cache.end()
-        && (cached->unwritten || (cached->checkedInPass != 0 && cached->checkedInPass == CurrentPass())))
+        && (cached->unwritten || (cached->checkedInPass != 0 && cached->checkedInPass == EventLoopPass::Current())))
         return &*cached;
     const QByteArray native = cached != cache.end() ? cached->native : QFile::encodeName(file);
     const auto st = StatPath(native);
@@ -221,7 +198,7 @@ CachedFile *ProfileStore::Impl::Reload(const QString &file, CachedFile *cached,
 // the pass does not notice: such a path is checked at every read.
 void ProfileStore::Impl::MarkChecked(const QString &file, CachedFile &entry) const
 {
-    entry.checkedInPass = file.startsWith(u'/') ? CurrentPass() : 0;
+    entry.checkedInPass = file.startsWith(u'/') ? EventLoopPass::Current() : 0;
 }
 
 ProfileStore::ProfileStore(MessageBoxService *messages) : d(new Impl)
@@ -319,7 +296,7 @@ WriteResult ProfileStore::Impl::WriteOut(const QString &file, CachedFile &entry)
         cache.remove(file);
         return Failed();
     }
-    ++passNumber; // other stores, and other names of this file, look at the disk again
+    EventLoopPass::StartNew(); // other stores, and other names of this file, look at the disk again
     entry.native = QFile::encodeName(file);
     entry.stamp = StampOf(written);
     entry.settled = IsSettled(entry.stamp);

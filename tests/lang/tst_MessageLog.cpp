@@ -3,12 +3,15 @@
 #include "lang/MessageLog.h"
 #include "platform/MessageBoxService.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
+#include <functional>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -56,6 +59,25 @@ struct Fixture
     MessageLog log{ctx};
 };
 
+// Runs each step in a pass of its own of a running event loop, as a tool's
+// output arrives, and returns once the loop has ended.
+void RunInPasses(const std::vector<std::function<void()>> &steps)
+{
+    QEventLoop loop;
+    size_t next = 0;
+    std::function<void()> runNext;
+    runNext = [&] {
+        if (next == steps.size()) {
+            loop.quit();
+            return;
+        }
+        steps[next++]();
+        QTimer::singleShot(0, &loop, [&runNext] { runNext(); });
+    };
+    QTimer::singleShot(0, &loop, [&runNext] { runNext(); });
+    loop.exec();
+}
+
 } // namespace
 
 class tst_MessageLog : public QObject
@@ -65,6 +87,8 @@ private slots:
     void logAppendsTextsAsGiven();
     void failedLogWriteStopsLogging_data();
     void failedLogWriteStopsLogging();
+    void messagesOfAPassAreLoggedWhenItEnds_data();
+    void messagesOfAPassAreLoggedWhenItEnds();
     void fullDiskTakesBackTheMessage_data();
     void fullDiskTakesBackTheMessage();
     void logKeepsItsEncoding_data();
@@ -129,6 +153,62 @@ void tst_MessageLog::failedLogWriteStopsLogging()
     QCOMPARE(f.ctx.ini.GetIniString("MAIN", "LOG", "?", f.ctx.ProjectFile), QStringLiteral("False"));
     QCOMPARE(f.ctx.ini.GetIniString("MAIN", "LOGFILE", "?", f.ctx.ProjectFile), QStringLiteral("build.log"));
     QCOMPARE(f.log.Text(), QStringLiteral("first\r\nwhile the box is open\r\nsecond\r\n"));
+}
+
+// While an event loop runs, a pass's messages are written together when the
+// pass ends: none is lost or reordered, each goes to the log named when it was
+// printed (a log renamed meanwhile stays as it was), and a log that fails then
+// takes the usual failure path.
+void tst_MessageLog::messagesOfAPassAreLoggedWhenItEnds_data()
+{
+    QTest::addColumn<QString>("change"); // made right after the first pass's messages
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QByteArray>("otherLog");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("nothing") << "" << QByteArray("earlier\r\nfirst\r\nsecond\r\nthird\r\n") << QByteArray("<missing>")
+                             << false;
+    QTest::newRow("the log is renamed") << "rename" << QByteArray("first\r\nsecond\r\nthird\r\n")
+                                        << QByteArray("<missing>") << false;
+    QTest::newRow("another log is chosen") << "choose" << QByteArray("earlier\r\nfirst\r\nsecond\r\n")
+                                           << QByteArray("third\r\n") << false;
+    QTest::newRow("the log becomes a folder") << "folder" << QByteArray("<missing>") << QByteArray("<missing>")
+                                              << true;
+}
+
+void tst_MessageLog::messagesOfAPassAreLoggedWhenItEnds()
+{
+    QFETCH(QString, change);
+    QFETCH(QByteArray, log);
+    QFETCH(QByteArray, otherLog);
+    QFETCH(bool, fails);
+    Fixture f;
+    const QString logName = f.ctx.LogFileName;
+    const QString otherName = f.dir.filePath("other.log");
+    QFile old(logName);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("earlier\r\n");
+    old.close();
+
+    RunInPasses({[&] {
+                     f.log.PutMessage(QStringLiteral("first\r\n"));
+                     f.log.PutMessage(QStringLiteral("second\r\n"));
+                     if (change == u"rename")
+                         QFile::rename(logName, f.dir.filePath("kept.log"));
+                     if (change == u"choose")
+                         f.ctx.LogFileName = otherName;
+                     if (change == u"folder")
+                         QVERIFY(QFile::remove(logName) && QDir().mkdir(logName));
+                 },
+                 [&] { f.log.PutMessage(QStringLiteral("third\r\n")); }});
+
+    if (change == u"rename")
+        QCOMPARE(ReadAll(f.dir.filePath("kept.log")), QByteArray("earlier\r\n"));
+    QCOMPARE(ReadAll(logName), log);
+    QCOMPARE(ReadAll(otherName), otherLog);
+    QCOMPARE(f.boxes.shown.size(), fails ? 1 : 0);
+    QCOMPARE(f.ctx.LogEnabled, !fails);
+    QCOMPARE(f.log.Text(), fails ? QStringLiteral("first\r\nsecond\r\nwhile the box is open\r\nthird\r\n")
+                                 : QStringLiteral("first\r\nsecond\r\nthird\r\n"));
 }
 
 // A log that cannot take a message keeps its old bytes: the part written is
