@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -16,8 +17,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <unistd.h>
+#include <utility>
 
 namespace {
+
+// How long a window manager is given to answer our move of a top-level.
+constexpr int OwnMoveAnswerMs = 100;
 
 // Fields of /proc/<pid>/stat behind the command name: state, ppid, pgrp, session.
 struct ProcStat
@@ -133,6 +138,11 @@ X11Windows::X11Windows(QObject *parent) : QObject(parent)
     atomNetWmIcon_ = XInternAtom(display_, "_NET_WM_ICON", False);
     atomNetActiveWindow_ = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
     qApp->installNativeEventFilter(this);
+    qApp->installEventFilter(this);
+    ownMoveCheck_ = new QTimer(this);
+    ownMoveCheck_->setSingleShot(true);
+    ownMoveCheck_->setInterval(OwnMoveAnswerMs);
+    connect(ownMoveCheck_, &QTimer::timeout, this, &X11Windows::ReportMovedOwnPositions);
     notifier_ = new QSocketNotifier(ConnectionNumber(display_), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &X11Windows::ProcessEvents);
 }
@@ -576,6 +586,16 @@ void X11Windows::MoveToRoot(quintptr window, QPoint rootPos)
     ScheduleEventProcessing();
 }
 
+void X11Windows::PutBack(quintptr window, quintptr container)
+{
+    if (!display_ || window == 0 || container == 0)
+        return;
+    ForeignWindowErrors errors(display_);
+    XReparentWindow(display_, window, container, 0, 0);
+    XMapWindow(display_, window);
+    ScheduleEventProcessing();
+}
+
 void X11Windows::Map(quintptr window)
 {
     if (!display_ || window == 0)
@@ -844,6 +864,8 @@ void X11Windows::HandleEvent(const XEvent &event)
     case ReparentNotify:
         if (transientsWanted_ && event.xreparent.event == Root() && event.xreparent.parent != Root())
             NoteTransient(event.xreparent.window);
+        else if (event.xreparent.event == event.xreparent.window && watched_.contains(event.xreparent.window))
+            emit windowReparented(event.xreparent.window, event.xreparent.parent);
         break;
     case UnmapNotify:
         if (event.xunmap.event == event.xunmap.window && watched_.contains(event.xunmap.window))
@@ -997,9 +1019,30 @@ void X11Windows::WatchOwnFrame(const xcb_reparent_notify_event_t *reparent)
     ReportOwnPosition(reparent->window);
 }
 
+bool X11Windows::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Move && watched->isWidgetType()) {
+        const auto *widget = static_cast<QWidget *>(watched);
+        if (widget->isWindow() && widget->testAttribute(Qt::WA_WState_Created)) {
+            movedOwnWindows_.insert(quint32(widget->winId()));
+            ownMoveCheck_->start();
+        }
+    }
+    return false;
+}
+
+void X11Windows::ReportMovedOwnPositions()
+{
+    for (const quint32 window : std::exchange(movedOwnWindows_, {}))
+        if (IsOwnTopLevel(window))
+            ReportOwnPosition(window);
+}
+
 void X11Windows::ReportOwnPosition(quint32 window)
 {
     xcb_connection_t *connection = QtConnection();
+    if (!connection)
+        return;
     const auto reply = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
     if (!reply)
         return;

@@ -14,6 +14,7 @@
 #include <optional>
 
 class QSocketNotifier;
+class QTimer;
 typedef struct _XDisplay Display;
 union _XEvent;
 struct xcb_configure_notify_event_t;
@@ -83,6 +84,9 @@ public:
     void Withdraw(quintptr window, int timeoutMs = 1000);
     // Unmaps the window and reparents it to the root at rootPos; Map shows it again.
     void MoveToRoot(quintptr window, QPoint rootPos);
+    // Puts a held window back into its container, shown, after someone else
+    // (a late window manager) took it away.
+    void PutBack(quintptr window, quintptr container);
     void Map(quintptr window);
     // Restores a top-level window from its minimized state and raises it; with
     // a position it also moves the window (its frame, under a manager) there.
@@ -132,6 +136,7 @@ public:
 signals:
     void windowDestroyed(quintptr window);
     void windowUnmapped(quintptr window);
+    void windowReparented(quintptr window, quintptr parent);
     void titleChanged(quintptr window);
     void iconChanged(quintptr window);
     void clickedInside(quintptr window);
@@ -171,6 +176,13 @@ private:
     void CorrectOwnPositionReport(xcb_configure_notify_event_t *configure);
     void WatchOwnFrame(const xcb_reparent_notify_event_t *reparent);
     void ReportOwnPosition(quint32 window);
+    // A manager may also ignore our own move of a top-level without a word
+    // (weston's does), and Qt believes the window went where it was asked: once
+    // the manager has had time to answer, the server's word is taken.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void ReportMovedOwnPositions();
+    QSet<quint32> movedOwnWindows_;
+    QTimer *ownMoveCheck_ = nullptr;
     // Frames holding our top-level windows, and the window each holds.
     QHash<quint32, quint32> ownFrames_;
     bool rootMapsWanted_ = false;

@@ -33,12 +33,18 @@ void RestackNativeSiblings(QWidget *widget)
     }
 }
 
+// A window manager that withdraws a window late (weston's, answering both the
+// real and the conventional unmap notice) may unmap it once more after it came
+// into the pane. An editor that withdraws its window does so later than this.
+constexpr qint64 SettlingMs = 1000;
+
 } // namespace
 
 EditorHost::EditorHost(QMdiArea *pane, QObject *parent) : QObject(parent), pane_(pane)
 {
     connect(&x11_, &X11Windows::windowDestroyed, this, &EditorHost::OnDestroyed);
     connect(&x11_, &X11Windows::windowUnmapped, this, &EditorHost::OnUnmapped);
+    connect(&x11_, &X11Windows::windowReparented, this, &EditorHost::OnReparented);
     connect(&x11_, &X11Windows::titleChanged, this, &EditorHost::ShowTitle);
     connect(&x11_, &X11Windows::iconChanged, this, &EditorHost::ShowIcon);
     connect(&x11_, &X11Windows::clickedInside, this, &EditorHost::OnClickedInside);
@@ -99,7 +105,8 @@ void EditorHost::TakeIntoPane(quintptr hWnd)
     container->resize(size);
     sub->setWidget(container);
     sub->installEventFilter(this);
-    captured_.insert(hWnd, {sub, 0, {}});
+    captured_.insert(hWnd, {sub, 0, {}, {}});
+    captured_[hWnd].taken.start();
     ShowTitle(hWnd);
     ShowIcon(hWnd);
     {
@@ -121,7 +128,11 @@ void EditorHost::TakeIntoPane(quintptr hWnd)
     QtX11Connection::Sync();
     QtX11Connection::AddToSaveSet(hWnd);
     x11_.Watch(hWnd);
-    const quintptr frame = x11_.ParentOf(hWnd);
+    const quintptr frame = container->winId();
+    // A window manager that finishes its own work late (weston's) may have taken
+    // the window back into its frame meanwhile; later moves are seen as they come.
+    if (x11_.ParentOf(hWnd) != frame)
+        x11_.PutBack(hWnd, frame);
     x11_.InterceptClicks(frame);
     x11_.RedirectChildRequests(frame);
     x11_.WatchForTransients(true);
@@ -223,8 +234,19 @@ void EditorHost::OnUnmapped(quintptr hWnd)
     if (it == captured_.cend() || !it->sub || !it->sub->widget()->isVisible()
         || x11_.IsMapped(hWnd))
         return;
+    if (it->frame != 0 && !it->taken.hasExpired(SettlingMs)) {
+        x11_.PutBack(hWnd, it->frame);
+        return;
+    }
     x11_.MoveToRoot(hWnd, it->sub->widget()->mapToGlobal(QPoint(0, 0)));
     Forget(hWnd);
+}
+
+void EditorHost::OnReparented(quintptr hWnd, quintptr parent)
+{
+    const auto it = captured_.constFind(hWnd);
+    if (it != captured_.cend() && it->sub && it->frame != 0 && parent != it->frame)
+        x11_.PutBack(hWnd, it->frame);
 }
 
 // An editor's dialog is made transient for the main window, so that a window

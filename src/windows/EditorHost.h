@@ -3,6 +3,7 @@
 #include "platform/X11Windows.h"
 #include "windows/EditorWindows.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -92,6 +93,7 @@ private:
         QPointer<QMdiSubWindow> sub;
         quintptr frame = 0;    // our X window the editor window sits in
         QPoint confirmedAt;    // root position last told to the editor
+        QElapsedTimer taken;   // since the window came into the pane
     };
 
     void Forget(quintptr hWnd);
@@ -102,6 +104,7 @@ private:
     void OnMainWindowFocused();
     void OnConfigureRequested(quintptr hWnd, QSize size);
     void OnUnmapped(quintptr hWnd);
+    void OnReparented(quintptr hWnd, quintptr parent);
     void OnTransientAppeared(quintptr dialog, quintptr owner);
     void ShowTitle(quintptr hWnd);
     void ShowIcon(quintptr hWnd);

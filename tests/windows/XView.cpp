@@ -1,5 +1,7 @@
 #include "XView.h"
 
+#include <QThread>
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -60,6 +62,30 @@ bool XView::WindowManagerAnnounced() const
     if (data)
         XFree(data);
     return found;
+}
+
+bool XView::ClientsMayTakeTheKeyboard() const
+{
+    const Window window = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 10, 10, 0, 0, 0);
+    XMapWindow(display_, window);
+    bool held = false;
+    for (int waitedMs = 0; waitedMs < 2000 && !held; waitedMs += 20) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable) {
+            XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+            XSync(display_, False);
+            QThread::msleep(200); // time for a manager to take it back
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(display_, &focus, &revert);
+            held = focus == window;
+            break;
+        }
+        QThread::msleep(20);
+    }
+    XDestroyWindow(display_, window);
+    XSync(display_, False);
+    return held;
 }
 
 quintptr XView::CreateWindow() const

@@ -22,6 +22,10 @@ public:
     bool WindowManagerIsManaging() const;
     // A window manager has announced itself on the root (_NET_SUPPORTING_WM_CHECK).
     bool WindowManagerAnnounced() const;
+    // Whether a program may give the keyboard to a window of its own. A
+    // compositor's window manager for XWayland takes the focus back from every
+    // window it has not activated, and a headless compositor activates none.
+    bool ClientsMayTakeTheKeyboard() const;
     // A small top-level window of the test's own, and its end.
     quintptr CreateWindow() const;
     void DestroyWindow(quintptr window) const;
