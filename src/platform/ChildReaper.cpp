@@ -78,7 +78,6 @@ void Install()
         DrainWakeups();
         ReapOrphans();
     });
-    ReapOrphans();
 }
 
 void Claim(pid_t pid)

@@ -166,24 +166,32 @@ QList<quintptr> X11Windows::EditorTopLevels(const EditorProcess &editor)
     if (!display_ || editor.pid <= 0)
         return found;
     ForeignWindowErrors errors(display_);
+    // A window that carries a process id is a client, not a frame: no need to look inside.
+    for (const quintptr client : ViewableClients([this](quintptr window) { return WindowPid(window) != 0; }))
+        if (Qualifies(client, editor))
+            found.append(client);
+    return found;
+}
+
+QList<quintptr> X11Windows::ViewableClients(const std::function<bool(quintptr)> &isClient) const
+{
+    QList<quintptr> clients;
+    if (!display_)
+        return clients;
+    ForeignWindowErrors errors(display_);
     Window root = 0, parent = 0;
     Window *children = nullptr;
     unsigned int count = 0;
     XQueryTree(display_, Root(), &root, &parent, &children, &count);
     for (unsigned int i = 0; i < count; ++i) {
         XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display_, children[i], &attributes)
-            || attributes.map_state != IsViewable)
-            continue;
-        // A window that carries a process id is a client, not a frame: no need to look inside.
-        const quintptr client = WindowPid(children[i]) ? children[i] : ClientWindowOf(children[i], 2);
-        if (Qualifies(client, editor))
-            found.append(client);
+        if (XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable)
+            clients.append(isClient(children[i]) ? children[i] : ClientWindowOf(children[i], 2));
     }
     if (children)
         XFree(children);
     ScheduleEventProcessing();
-    return found;
+    return clients;
 }
 
 // Under a window manager the client sits inside its frame and carries WM_STATE;
@@ -487,27 +495,12 @@ QRect X11Windows::FrameGeometry(quintptr window) const
 
 quintptr X11Windows::Topmost(const QList<quintptr> &clients) const
 {
-    if (!display_ || clients.isEmpty())
+    if (clients.isEmpty())
         return 0;
-    ForeignWindowErrors errors(display_);
-    Window root = 0, parent = 0;
-    Window *children = nullptr;
-    unsigned int count = 0;
-    quintptr topmost = 0;
-    XQueryTree(display_, Root(), &root, &parent, &children, &count);
-    for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display_, children[i], &attributes)
-            || attributes.map_state != IsViewable)
-            continue;
-        const quintptr client = clients.contains(children[i]) ? children[i] : ClientWindowOf(children[i], 2);
-        if (clients.contains(client))
-            topmost = client;
-    }
-    if (children)
-        XFree(children);
-    ScheduleEventProcessing();
-    return topmost;
+    const QList<quintptr> stacked = ViewableClients([&clients](quintptr window) { return clients.contains(window); });
+    const auto top = std::find_if(stacked.crbegin(), stacked.crend(),
+                                  [&clients](quintptr client) { return clients.contains(client); });
+    return top == stacked.crend() ? 0 : *top;
 }
 
 quintptr X11Windows::TransientFor(quintptr window) const

@@ -161,6 +161,9 @@ private:
     quintptr TopLevelAncestor(quintptr window) const;
     void ScheduleEventProcessing() const;
     quintptr ClientWindowOf(quintptr window, int depth) const;
+    // The client windows of the viewable top-level windows, from the bottom of
+    // the stacking order up; isClient tells a client at the top level at once.
+    QList<quintptr> ViewableClients(const std::function<bool(quintptr)> &isClient) const;
     bool Qualifies(quintptr client, const EditorProcess &editor) const;
     qint64 WindowPid(quintptr window) const;
     bool HasProperty(quintptr window, unsigned long atom) const;

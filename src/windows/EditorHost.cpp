@@ -105,8 +105,9 @@ void EditorHost::TakeIntoPane(quintptr hWnd)
     container->resize(size);
     sub->setWidget(container);
     sub->installEventFilter(this);
-    captured_.insert(hWnd, {sub, 0, {}, {}});
-    captured_[hWnd].taken.start();
+    Captured entry{sub, 0, {}, {}};
+    entry.taken.start();
+    captured_.insert(hWnd, entry);
     ShowTitle(hWnd);
     ShowIcon(hWnd);
     {

@@ -163,17 +163,26 @@ void XView::ReleaseButton(unsigned int button) const
     XSync(display_, False);
 }
 
+namespace {
+
+// One stroke of the key, with the modifier key held around it unless it is 0.
+void StrokeKey(Display *display, KeyCode code, KeyCode heldModifier)
+{
+    if (heldModifier)
+        XTestFakeKeyEvent(display, heldModifier, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    if (heldModifier)
+        XTestFakeKeyEvent(display, heldModifier, False, CurrentTime);
+    XSync(display, False);
+}
+
+} // namespace
+
 void XView::TypeKey(const char *keysym, bool withControl) const
 {
-    const KeyCode control = XKeysymToKeycode(display_, XK_Control_L);
     const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysym));
-    if (withControl)
-        XTestFakeKeyEvent(display_, control, True, CurrentTime);
-    XTestFakeKeyEvent(display_, code, True, CurrentTime);
-    XTestFakeKeyEvent(display_, code, False, CurrentTime);
-    if (withControl)
-        XTestFakeKeyEvent(display_, control, False, CurrentTime);
-    XSync(display_, False);
+    StrokeKey(display_, code, withControl ? XKeysymToKeycode(display_, XK_Control_L) : 0);
 }
 
 void XView::TypeText(const QString &text) const
@@ -184,13 +193,7 @@ void XView::TypeText(const QString &text) const
         const KeyCode code = XKeysymToKeycode(display_, sym);
         // Upper case and most punctuation sit on the shifted level of their key.
         const bool shifted = XkbKeycodeToKeysym(display_, code, 0, 0) != sym;
-        if (shifted)
-            XTestFakeKeyEvent(display_, shift, True, CurrentTime);
-        XTestFakeKeyEvent(display_, code, True, CurrentTime);
-        XTestFakeKeyEvent(display_, code, False, CurrentTime);
-        if (shifted)
-            XTestFakeKeyEvent(display_, shift, False, CurrentTime);
-        XSync(display_, False);
+        StrokeKey(display_, code, shifted ? shift : 0);
     }
 }
 
