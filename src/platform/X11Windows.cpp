@@ -78,11 +78,20 @@ public:
     {
         active_ = this;
     }
+    // A request's error arrives before any later reply: when the last request
+    // sent has been answered, every error of the scope has been seen.
     ~ForeignWindowErrors()
     {
-        XSync(display_, False);
+        if (NextRequest(display_) - 1 != LastKnownRequestProcessed(display_))
+            XSync(display_, False);
         active_ = outer_;
         XSetErrorHandler(previous_);
+    }
+    // Whether a request of the scope so far met a window that is gone.
+    bool MetGoneWindow()
+    {
+        XSync(display_, False);
+        return metGoneWindow_;
     }
     ForeignWindowErrors(const ForeignWindowErrors &) = delete;
     ForeignWindowErrors &operator=(const ForeignWindowErrors &) = delete;
@@ -90,8 +99,10 @@ public:
 private:
     static int Handle(Display *display, XErrorEvent *error)
     {
-        if (active_ && display == active_->display_ && IsGoneWindowError(error->error_code))
+        if (active_ && display == active_->display_ && IsGoneWindowError(error->error_code)) {
+            active_->metGoneWindow_ = true;
             return 0;
+        }
         if (active_ && active_->previous_)
             return active_->previous_(display, error);
         return 0;
@@ -100,6 +111,7 @@ private:
     Display *display_;
     XErrorHandler previous_;
     ForeignWindowErrors *outer_;
+    bool metGoneWindow_ = false;
     static inline ForeignWindowErrors *active_ = nullptr;
 };
 
@@ -723,12 +735,10 @@ void X11Windows::Watch(quintptr window)
     if (!display_ || window == 0)
         return;
     watched_.insert(window);
-    {
-        ForeignWindowErrors errors(display_);
-        XSelectInput(display_, window, StructureNotifyMask | PropertyChangeMask);
-    }
+    ForeignWindowErrors errors(display_);
+    XSelectInput(display_, window, StructureNotifyMask | PropertyChangeMask);
     // A window that ended before the selection took effect sends no notice.
-    if (!IsWindow(window))
+    if (errors.MetGoneWindow())
         QTimer::singleShot(0, this, [this, window] {
             if (watched_.remove(window))
                 emit windowDestroyed(window);

@@ -37,6 +37,7 @@ void RestackNativeSiblings(QWidget *widget)
 // real and the conventional unmap notice) may unmap it once more after it came
 // into the pane. An editor that withdraws its window does so later than this.
 constexpr qint64 SettlingMs = 1000;
+constexpr int SettleCheckMs = 30;
 
 } // namespace
 
@@ -51,8 +52,13 @@ EditorHost::EditorHost(QMdiArea *pane, QObject *parent) : QObject(parent), pane_
     connect(&x11_, &X11Windows::configureRequested, this, &EditorHost::OnConfigureRequested);
     connect(&x11_, &X11Windows::transientAppeared, this, &EditorHost::OnTransientAppeared);
     connect(&x11_, &X11Windows::focusArrived, this, &EditorHost::OnMainWindowFocused);
+    settleCheck_.setSingleShot(true);
+    settleCheck_.setInterval(SettleCheckMs);
+    connect(&settleCheck_, &QTimer::timeout, this, &EditorHost::CheckPutBackWindows);
+    // A window still being taken gets the keyboard when the take is done.
     connect(pane, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
-        if (const quintptr hWnd = CapturedIn(sub))
+        const quintptr hWnd = CapturedIn(sub);
+        if (hWnd && captured_.value(hWnd).frame != 0)
             FocusEditor(hWnd);
     });
     qApp->installEventFilter(this);
@@ -95,9 +101,9 @@ void EditorHost::TakeIntoPane(quintptr hWnd)
     if (!pane_ || !x11_.IsWindow(hWnd))
         return;
     x11_.Withdraw(hWnd);
-    if (!x11_.IsWindow(hWnd))
-        return;
     const QSize size = x11_.WindowSize(hWnd);
+    if (!size.isValid())
+        return;
     auto *sub = new QMdiSubWindow;
     // A native sub-window keeps overlapping editors stacked as their frames are.
     sub->setAttribute(Qt::WA_NativeWindow);
@@ -236,7 +242,7 @@ void EditorHost::OnUnmapped(quintptr hWnd)
         || x11_.IsMapped(hWnd))
         return;
     if (it->frame != 0 && !it->taken.hasExpired(SettlingMs)) {
-        x11_.PutBack(hWnd, it->frame);
+        PutBack(hWnd);
         return;
     }
     x11_.MoveToRoot(hWnd, it->sub->widget()->mapToGlobal(QPoint(0, 0)));
@@ -247,7 +253,27 @@ void EditorHost::OnReparented(quintptr hWnd, quintptr parent)
 {
     const auto it = captured_.constFind(hWnd);
     if (it != captured_.cend() && it->sub && it->frame != 0 && parent != it->frame)
-        x11_.PutBack(hWnd, it->frame);
+        PutBack(hWnd);
+}
+
+// A late window manager works in bursts, and its last word may come after
+// ours: once a burst has passed, a window put back is looked at again.
+void EditorHost::PutBack(quintptr hWnd)
+{
+    x11_.PutBack(hWnd, captured_.value(hWnd).frame);
+    unsettled_.insert(hWnd);
+    settleCheck_.start();
+}
+
+void EditorHost::CheckPutBackWindows()
+{
+    for (const quintptr hWnd : std::exchange(unsettled_, {})) {
+        const auto it = captured_.constFind(hWnd);
+        if (it == captured_.cend() || !it->sub || it->taken.hasExpired(SettlingMs))
+            continue;
+        if (x11_.ParentOf(hWnd) != it->frame || !x11_.IsMapped(hWnd))
+            PutBack(hWnd);
+    }
 }
 
 // An editor's dialog is made transient for the main window, so that a window

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 
 #include <functional>
 
@@ -105,6 +106,8 @@ private:
     void OnConfigureRequested(quintptr hWnd, QSize size);
     void OnUnmapped(quintptr hWnd);
     void OnReparented(quintptr hWnd, quintptr parent);
+    void PutBack(quintptr hWnd);
+    void CheckPutBackWindows();
     void OnTransientAppeared(quintptr dialog, quintptr owner);
     void ShowTitle(quintptr hWnd);
     void ShowIcon(quintptr hWnd);
@@ -122,6 +125,8 @@ private:
     QHash<quintptr, Captured> captured_;
     QSet<quintptr> takenBefore_; // windows that have been in the pane
     QSet<quintptr> sizedByUser_; // windows whose sub-window the user has sized
+    QSet<quintptr> unsettled_;   // windows put back, to be looked at again
+    QTimer settleCheck_;
     bool sizingSubWindow_ = false;
     bool confirmationScheduled_ = false;
     bool editorHasFocus_ = false;

@@ -94,6 +94,29 @@ protected:
     }
 };
 
+// weston maps our window's frame in the screen's corner and places it only once
+// XWayland has shown the window's first picture, late under load: the tests
+// measure from where it stays, once we know where that is. The wait ends when
+// the window has moved from where it first showed and then held still, or at
+// the limit (a manager that placed it at once).
+void WaitUntilPlaced(const QWidget &window, const XView &x)
+{
+    constexpr int StillMs = 250;
+    const QPoint first = x.RootPosition(window.winId());
+    QPoint last = first;
+    QElapsedTimer still;
+    still.start();
+    const QDeadlineTimer limit(3000);
+    while (!limit.hasExpired() && (last == first || !still.hasExpired(StillMs))) {
+        QTest::qWait(20);
+        const QPoint now = x.RootPosition(window.winId());
+        if (now != last || window.mapToGlobal(QPoint(0, 0)) != now) {
+            last = now;
+            still.restart();
+        }
+    }
+}
+
 // Rows for a test of clicks into the editor. An editor whose window takes no
 // button events leaves them to the window it sits in: ours.
 void ClickRows()
@@ -226,6 +249,8 @@ void tst_EditorCapture::init()
     form1_->resize(1000, 800);
     form1_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form1_.get(), 20000));
+    if (sessionWindowManager_)
+        WaitUntilPlaced(*form1_, x_);
     reportPath_ = dir_->filePath(QStringLiteral("report.txt"));
 }
 
@@ -453,9 +478,6 @@ void tst_EditorCapture::dragInTheEditorLeavesThePanesAlone()
     QFETCH(QString, options);
     if (!x_.CanFakeInput())
         QSKIP("no XTEST (scripts/setup installs libxtst-dev)");
-    if (sessionWindowManager_ && !options.isEmpty())
-        QSKIP("under the session's window manager the moves after a drag from an editor that takes no "
-              "clicks do not always reach the shell yet");
     // The editor fills the pane: its window reaches almost to the pane's edges,
     // where the splitters lie just outside.
     const QSize pane = form1_->Picture4->size();
@@ -475,7 +497,12 @@ void tst_EditorCapture::dragInTheEditorLeavesThePanesAlone()
     // splitters and release; then hover across the vertical splitter's gap.
     const QPoint corner = x_.RootPosition(entry->hWnd) + QPoint(editor.width() - 4, editor.height() - 4);
     const QPoint gap = form1_->Client->mapToGlobal(QPoint(editorPane.right() + 1, editorPane.center().y()));
-    QVERIFY(QRect(form1_->Picture4->mapToGlobal(QPoint(0, 0)), pane).contains(corner));
+    const QRect paneOnScreen(form1_->Picture4->mapToGlobal(QPoint(0, 0)), pane);
+    QVERIFY2(paneOnScreen.contains(corner),
+             qPrintable(QStringLiteral("pane %1 %2, editor at %3 %4, its container at %5")
+                            .arg(QTest::toString(paneOnScreen), QTest::toString(x_.RootPosition(form1_->winId())),
+                                 QTest::toString(x_.RootPosition(entry->hWnd)), QTest::toString(editor),
+                                 QTest::toString(sub->widget()->mapToGlobal(QPoint(0, 0))))));
     InputWatch ours;
     x_.MovePointer(corner);
     x_.PressButton();
@@ -631,10 +658,12 @@ void tst_EditorCapture::sdiLeavesNoEditorInTheHiddenPane()
     clsFileHead *other = AddEntry(QStringLiteral("o"), QStringLiteral("notes.txt"));
     Open(other, QStringLiteral("o"), QString(), true);
     QVERIFY(host_->SubWindowOf(other->hWnd));
+    const quintptr paneFrame = host_->X11().ParentOf(other->hWnd);
 
     form1_->WndModeChg(2);
     QVERIFY(!host_->SubWindowOf(other->hWnd));
-    QCOMPARE(host_->X11().ParentOf(other->hWnd), host_->X11().Root());
+    // On the desktop: on the root, or already in a window manager's frame.
+    QVERIFY(host_->X11().ParentOf(other->hWnd) != paneFrame);
     QTRY_VERIFY(x_.IsMapped(other->hWnd));
 }
 
