@@ -299,19 +299,22 @@ QList<quintptr> X11Windows::WaitForEditorWindow(const EditorProcess &editor, int
     if (!display_ || !found.isEmpty() || !keepWaiting())
         return found;
     QEventLoop loop;
-    const auto check = [&] {
+    const auto check = [&](const std::function<QList<quintptr>()> &search) {
         if (found.isEmpty()) {
-            found = EditorTopLevels(editor);
+            found = search();
             if (!found.isEmpty() || !keepWaiting())
                 loop.quit();
         }
     };
-    // Map events wake the check at once; the poll covers windows that become
-    // eligible without a map on the root (a property set late, a frame reused).
+    // A map on the root is looked at alone, at once: nothing qualified before
+    // it. The poll covers windows that become eligible without a map on the
+    // root (a property set late, a frame reused).
     QTimer poll;
-    poll.setInterval(10);
-    connect(&poll, &QTimer::timeout, &loop, check);
-    const auto mapped = connect(this, &X11Windows::windowMapped, &loop, check);
+    poll.setInterval(50);
+    connect(&poll, &QTimer::timeout, &loop, [&] { check([&] { return EditorTopLevels(editor); }); });
+    const auto mapped = connect(this, &X11Windows::windowMapped, &loop, [&](quintptr window) {
+        check([&] { return EditorWindowIn(window, editor); });
+    });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     SelectRootMaps(true);
     poll.start();
@@ -319,6 +322,16 @@ QList<quintptr> X11Windows::WaitForEditorWindow(const EditorProcess &editor, int
     SelectRootMaps(false);
     disconnect(mapped);
     return found;
+}
+
+QList<quintptr> X11Windows::EditorWindowIn(quintptr topLevel, const EditorProcess &editor)
+{
+    ForeignWindowErrors errors(display_);
+    const quintptr client = WindowPid(topLevel) != 0 ? topLevel : ClientWindowOf(topLevel, 2);
+    ScheduleEventProcessing();
+    if (Qualifies(client, editor))
+        return {client};
+    return {};
 }
 
 void X11Windows::SelectRootMaps(bool on)
@@ -802,7 +815,7 @@ void X11Windows::ProcessEvents()
 void X11Windows::OnRootChildMapped(quintptr window)
 {
     if (rootMapsWanted_)
-        emit windowMapped();
+        emit windowMapped(window);
     // Without a manager a client maps itself on the root; under one, it was
     // seen when the manager took it into its frame.
     if (transientsWanted_ && WindowPid(window))

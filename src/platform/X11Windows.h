@@ -140,7 +140,7 @@ signals:
     void titleChanged(quintptr window);
     void iconChanged(quintptr window);
     void clickedInside(quintptr window);
-    void windowMapped();
+    void windowMapped(quintptr window);
     void transientAppeared(quintptr window, quintptr owner);
     void focusArrived(quintptr window);
     // A held window asks for a size (invalid: it asked only to move or restack).
@@ -165,6 +165,8 @@ private:
     // the stacking order up; isClient tells a client at the top level at once.
     QList<quintptr> ViewableClients(const std::function<bool(quintptr)> &isClient) const;
     bool Qualifies(quintptr client, const EditorProcess &editor) const;
+    // The editor's window in a top-level window that was just mapped, if it is one.
+    QList<quintptr> EditorWindowIn(quintptr topLevel, const EditorProcess &editor);
     qint64 WindowPid(quintptr window) const;
     bool HasProperty(quintptr window, unsigned long atom) const;
     // WM_STATE says Normal or Iconic: a window manager holds the window.
