@@ -325,5 +325,7 @@ int main(int argc, char **argv)
     if (o.transient && first)
         editor.MapDialog(first);
     editor.RequestSize(o.resizeAfterMap);
-    return editor.Run(o.ignoreClose);
+    const int status = editor.Run(o.ignoreClose);
+    XCloseDisplay(d);
+    return status;
 }

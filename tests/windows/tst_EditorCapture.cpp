@@ -498,11 +498,10 @@ void tst_EditorCapture::dragInTheEditorLeavesThePanesAlone()
     const QPoint corner = x_.RootPosition(entry->hWnd) + QPoint(editor.width() - 4, editor.height() - 4);
     const QPoint gap = form1_->Client->mapToGlobal(QPoint(editorPane.right() + 1, editorPane.center().y()));
     const QRect paneOnScreen(form1_->Picture4->mapToGlobal(QPoint(0, 0)), pane);
-    QVERIFY2(paneOnScreen.contains(corner),
-             qPrintable(QStringLiteral("pane %1 %2, editor at %3 %4, its container at %5")
-                            .arg(QTest::toString(paneOnScreen), QTest::toString(x_.RootPosition(form1_->winId())),
-                                 QTest::toString(x_.RootPosition(entry->hWnd)), QTest::toString(editor),
-                                 QTest::toString(sub->widget()->mapToGlobal(QPoint(0, 0))))));
+    QString where;
+    QDebug(&where) << "pane" << paneOnScreen << "in our window at" << x_.RootPosition(form1_->winId())
+                   << "editor at" << x_.RootPosition(entry->hWnd) << editor;
+    QVERIFY2(paneOnScreen.contains(corner), qPrintable(where));
     InputWatch ours;
     x_.MovePointer(corner);
     x_.PressButton();
