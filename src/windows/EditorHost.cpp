@@ -38,6 +38,9 @@ void RestackNativeSiblings(QWidget *widget)
 // into the pane. An editor that withdraws its window does so later than this.
 constexpr qint64 SettlingMs = 1000;
 constexpr int SettleCheckMs = 30;
+// The main window focused again this soon after the editor was given the
+// keyboard back: the window manager insists.
+constexpr qint64 InsistingManagerMs = 250;
 
 } // namespace
 
@@ -439,13 +442,21 @@ void EditorHost::FocusEditor(quintptr hWnd)
 // The main window itself got the keyboard while an editor had it: from a window
 // manager that focuses the window clicked in (a moment after our own hand-over),
 // or back from an editor's dialog or another program. The editor keeps it; a
-// click on our widgets takes it, as ever, after this.
+// click on our widgets takes it, as ever, after this. A manager that takes the
+// keyboard back from every window it did not activate itself (weston's) is not
+// fought: keys then reach the editor while the pointer is over it.
 void EditorHost::OnMainWindowFocused()
 {
     if (!editorHasFocus_ || !pane_)
         return;
-    if (const quintptr hWnd = CapturedIn(pane_->activeSubWindow()))
+    if (handedBack_.isValid() && !handedBack_.hasExpired(InsistingManagerMs)) {
+        editorHasFocus_ = false;
+        return;
+    }
+    if (const quintptr hWnd = CapturedIn(pane_->activeSubWindow())) {
         FocusEditor(hWnd);
+        handedBack_.start();
+    }
 }
 
 void EditorHost::OnClickedInside(quintptr frame)

@@ -130,4 +130,5 @@ private:
     bool sizingSubWindow_ = false;
     bool confirmationScheduled_ = false;
     bool editorHasFocus_ = false;
+    QElapsedTimer handedBack_; // since the main window's keyboard went back to the editor
 };

@@ -217,3 +217,33 @@ void XView::Click(QPoint rootPos, unsigned int button) const
     PressButton(button);
     ReleaseButton(button);
 }
+
+InsistingManager::InsistingManager(quintptr window, quintptr owner)
+    : display_(XOpenDisplay(nullptr)), window_(window), owner_(owner)
+{
+    if (!display_)
+        return;
+    XSelectInput(display_, window, FocusChangeMask);
+    XSync(display_, False);
+    QObject::connect(&poll_, &QTimer::timeout, [this] { Answer(); });
+    poll_.start(1);
+}
+
+InsistingManager::~InsistingManager()
+{
+    if (display_)
+        XCloseDisplay(display_);
+}
+
+void InsistingManager::Answer()
+{
+    while (XPending(display_)) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == FocusIn && event.xfocus.window == window_ && event.xfocus.mode == NotifyNormal) {
+            XSetInputFocus(display_, owner_, RevertToParent, CurrentTime);
+            XFlush(display_);
+            ++takenBack_;
+        }
+    }
+}

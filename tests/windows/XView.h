@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QTimer>
 #include <QtGlobal>
 
 typedef struct _XDisplay Display;
@@ -50,4 +51,27 @@ public:
 private:
     Display *display_;
     mutable unsigned long probe_ = 0;
+};
+
+// A window manager that takes the keyboard back to `owner` whenever `window`
+// gets it, as a compositor's manager for XWayland does for windows it did not
+// activate itself. It answers while the event loop runs.
+class InsistingManager
+{
+public:
+    InsistingManager(quintptr window, quintptr owner);
+    ~InsistingManager();
+    InsistingManager(const InsistingManager &) = delete;
+    InsistingManager &operator=(const InsistingManager &) = delete;
+
+    int TakenBack() const { return takenBack_; }
+
+private:
+    void Answer();
+
+    Display *display_;
+    quintptr window_;
+    quintptr owner_;
+    int takenBack_ = 0;
+    QTimer poll_;
 };

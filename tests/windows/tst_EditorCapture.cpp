@@ -170,6 +170,7 @@ private slots:
     void keyboardFollowsTheActiveEditor();
     void clickIntoTheEditorHandsItTheKeyboard_data();
     void clickIntoTheEditorHandsItTheKeyboard();
+    void aManagerThatTakesTheKeyboardBackIsNotFought();
     void dragInTheEditorLeavesThePanesAlone_data();
     void dragInTheEditorLeavesThePanesAlone();
     void closingTheSubWindowAsksTheEditor_data();
@@ -466,6 +467,33 @@ void tst_EditorCapture::clickIntoTheEditorHandsItTheKeyboard()
     QTRY_COMPARE(ReportOf().Count(QStringLiteral("key c")), 1);
     QCOMPARE(ReportOf().Count(QStringLiteral("key b")), 0);
     QVERIFY(!ours.keys.contains(Qt::Key_C));
+}
+
+void tst_EditorCapture::aManagerThatTakesTheKeyboardBackIsNotFought()
+{
+    if (!x_.CanFakeInput())
+        QSKIP("no XTEST (scripts/setup installs libxtst-dev)");
+    if (!keyboardCanBeHeld_)
+        QSKIP(NoKeyboardHere);
+    clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
+    Open(entry, QStringLiteral("c"), QString());
+    QVERIFY(host_->SubWindowOf(entry->hWnd));
+    QTRY_COMPARE(host_->X11().FocusedWindow(), entry->hWnd);
+
+    // Once the manager has taken the keyboard back after a click into the
+    // editor and our one hand-over, the shell lets it be: no tug of war.
+    const quintptr main = form1_->winId();
+    x_.Click(EmptyMenuBarSpot());
+    QTRY_COMPARE(host_->X11().FocusedWindow(), main);
+    InsistingManager manager(entry->hWnd, main);
+    x_.Click(x_.RootPosition(entry->hWnd) + QPoint(100, 100));
+    QTRY_VERIFY(manager.TakenBack() >= 1);
+    QTest::qWait(500);
+    const int takenBack = manager.TakenBack();
+    QVERIFY2(takenBack <= 3, qPrintable(QStringLiteral("taken back %1 times").arg(takenBack)));
+    QCOMPARE(host_->X11().FocusedWindow(), main);
+    QTest::qWait(200);
+    QCOMPARE(manager.TakenBack(), takenBack);
 }
 
 void tst_EditorCapture::dragInTheEditorLeavesThePanesAlone_data()
