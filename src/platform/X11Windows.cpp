@@ -178,8 +178,7 @@ QList<quintptr> X11Windows::EditorTopLevels(const EditorProcess &editor)
     if (!display_ || editor.pid <= 0)
         return found;
     ForeignWindowErrors errors(display_);
-    // A window that carries a process id is a client, not a frame: no need to look inside.
-    for (const quintptr client : ViewableClients([this](quintptr window) { return WindowPid(window) != 0; }))
+    for (const quintptr client : ViewableClients([this](quintptr window) { return CarriesPid(window); }))
         if (Qualifies(client, editor))
             found.append(client);
     return found;
@@ -198,7 +197,7 @@ QList<quintptr> X11Windows::ViewableClients(const std::function<bool(quintptr)> 
     for (unsigned int i = 0; i < count; ++i) {
         XWindowAttributes attributes;
         if (XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable)
-            clients.append(isClient(children[i]) ? children[i] : ClientWindowOf(children[i], 2));
+            clients.append(ClientOf(children[i], isClient));
     }
     if (children)
         XFree(children);
@@ -327,11 +326,23 @@ QList<quintptr> X11Windows::WaitForEditorWindow(const EditorProcess &editor, int
 QList<quintptr> X11Windows::EditorWindowIn(quintptr topLevel, const EditorProcess &editor)
 {
     ForeignWindowErrors errors(display_);
-    const quintptr client = WindowPid(topLevel) != 0 ? topLevel : ClientWindowOf(topLevel, 2);
+    const quintptr client = ClientOf(topLevel, [this](quintptr window) { return CarriesPid(window); });
+    const bool qualifies = Qualifies(client, editor);
     ScheduleEventProcessing();
-    if (Qualifies(client, editor))
+    if (qualifies)
         return {client};
     return {};
+}
+
+quintptr X11Windows::ClientOf(quintptr topLevel, const std::function<bool(quintptr)> &isClient) const
+{
+    return isClient(topLevel) ? topLevel : ClientWindowOf(topLevel, 2);
+}
+
+// A window that carries a process id is a client, not a frame: no need to look inside.
+bool X11Windows::CarriesPid(quintptr window) const
+{
+    return WindowPid(window) != 0;
 }
 
 void X11Windows::SelectRootMaps(bool on)

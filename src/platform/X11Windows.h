@@ -161,8 +161,11 @@ private:
     quintptr TopLevelAncestor(quintptr window) const;
     void ScheduleEventProcessing() const;
     quintptr ClientWindowOf(quintptr window, int depth) const;
+    // The client in a top-level window; isClient tells a client at the top level at once.
+    quintptr ClientOf(quintptr topLevel, const std::function<bool(quintptr)> &isClient) const;
+    bool CarriesPid(quintptr window) const;
     // The client windows of the viewable top-level windows, from the bottom of
-    // the stacking order up; isClient tells a client at the top level at once.
+    // the stacking order up.
     QList<quintptr> ViewableClients(const std::function<bool(quintptr)> &isClient) const;
     bool Qualifies(quintptr client, const EditorProcess &editor) const;
     // The editor's window in a top-level window that was just mapped, if it is one.

@@ -139,15 +139,15 @@ void EditorHost::TakeIntoPane(quintptr hWnd)
     QtX11Connection::AddToSaveSet(hWnd);
     x11_.Watch(hWnd);
     const quintptr frame = container->winId();
+    captured_[hWnd].frame = frame;
     // A window manager that finishes its own work late (weston's) may have taken
     // the window back into its frame meanwhile; later moves are seen as they come.
     if (x11_.ParentOf(hWnd) != frame)
-        x11_.PutBack(hWnd, frame);
+        PutBack(hWnd);
     x11_.InterceptClicks(frame);
     x11_.RedirectChildRequests(frame);
     x11_.WatchForTransients(true);
     x11_.WatchFocusOf(pane_->window()->winId());
-    captured_[hWnd].frame = frame;
     // A size the editor set itself before its requests came to us is followed too.
     const QSize now = x11_.WindowSize(hWnd);
     if (now != container->size())
@@ -244,7 +244,7 @@ void EditorHost::OnUnmapped(quintptr hWnd)
     if (it == captured_.cend() || !it->sub || !it->sub->widget()->isVisible()
         || x11_.IsMapped(hWnd))
         return;
-    if (it->frame != 0 && !it->taken.hasExpired(SettlingMs)) {
+    if (Settling(*it)) {
         PutBack(hWnd);
         return;
     }
@@ -257,6 +257,12 @@ void EditorHost::OnReparented(quintptr hWnd, quintptr parent)
     const auto it = captured_.constFind(hWnd);
     if (it != captured_.cend() && it->sub && it->frame != 0 && parent != it->frame)
         PutBack(hWnd);
+}
+
+// In the first moments in the pane an unmap is a late window manager's, not the editor's.
+bool EditorHost::Settling(const Captured &held)
+{
+    return held.frame != 0 && !held.taken.hasExpired(SettlingMs);
 }
 
 // A late window manager works in bursts, and its last word may come after
@@ -272,7 +278,7 @@ void EditorHost::CheckPutBackWindows()
 {
     for (const quintptr hWnd : std::exchange(unsettled_, {})) {
         const auto it = captured_.constFind(hWnd);
-        if (it == captured_.cend() || !it->sub || it->taken.hasExpired(SettlingMs))
+        if (it == captured_.cend() || !it->sub || !Settling(*it))
             continue;
         if (x11_.ParentOf(hWnd) != it->frame || !x11_.IsMapped(hWnd))
             PutBack(hWnd);

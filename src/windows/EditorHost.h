@@ -106,6 +106,7 @@ private:
     void OnConfigureRequested(quintptr hWnd, QSize size);
     void OnUnmapped(quintptr hWnd);
     void OnReparented(quintptr hWnd, quintptr parent);
+    static bool Settling(const Captured &held);
     void PutBack(quintptr hWnd);
     void CheckPutBackWindows();
     void OnTransientAppeared(quintptr dialog, quintptr owner);
