@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <unistd.h>
 #include <utility>
 
@@ -23,6 +24,7 @@ namespace {
 
 // How long a window manager is given to answer our move of a top-level.
 constexpr int OwnMoveAnswerMs = 100;
+constexpr int WithdrawPollMs = 20;
 
 // Fields of /proc/<pid>/stat behind the command name: state, ppid, pgrp, session.
 struct ProcStat
@@ -118,6 +120,22 @@ private:
 QNativeInterface::QX11Application *QtX11()
 {
     return qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+}
+
+xcb_connection_t *QtConnection()
+{
+    auto *x11 = QtX11();
+    return x11 ? x11->connection() : nullptr;
+}
+
+struct FreeReply
+{
+    void operator()(void *reply) const { std::free(reply); }
+};
+template<typename T>
+std::unique_ptr<T, FreeReply> Reply(T *reply)
+{
+    return std::unique_ptr<T, FreeReply>(reply);
 }
 
 } // namespace
@@ -231,16 +249,27 @@ quintptr X11Windows::ClientWindowOf(quintptr window, int depth) const
     return window;
 }
 
+// The three questions go out together: one round trip, where a server busy
+// with a window just mapped (XWayland) makes every round trip slow. Errors (a
+// window gone) come back with the replies, not to Qt's handler.
 bool X11Windows::Qualifies(quintptr client, const EditorProcess &editor) const
 {
-    if (!BelongsToEditor(WindowPid(client), editor))
+    xcb_connection_t *connection = QtConnection();
+    if (!connection)
         return false;
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display_, client, &attributes) || attributes.override_redirect
-        || attributes.map_state != IsViewable)
-        return false;
-    Window owner = 0;
-    return !XGetTransientForHint(display_, client, &owner);
+    const auto window = xcb_window_t(client);
+    const auto pidCookie = xcb_get_property(connection, 0, window, atomNetWmPid_, XCB_ATOM_CARDINAL, 0, 1);
+    const auto attributesCookie = xcb_get_window_attributes(connection, window);
+    const auto ownerCookie = xcb_get_property(connection, 0, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1);
+    const auto pidReply = Reply(xcb_get_property_reply(connection, pidCookie, nullptr));
+    const auto attributes = Reply(xcb_get_window_attributes_reply(connection, attributesCookie, nullptr));
+    const auto owner = Reply(xcb_get_property_reply(connection, ownerCookie, nullptr));
+    qint64 pid = 0;
+    if (pidReply && pidReply->type == XCB_ATOM_CARDINAL && pidReply->format == 32
+        && xcb_get_property_value_length(pidReply.get()) == 4)
+        pid = *static_cast<const quint32 *>(xcb_get_property_value(pidReply.get()));
+    return BelongsToEditor(pid, editor) && attributes && !attributes->override_redirect
+           && attributes->map_state == XCB_MAP_STATE_VIEWABLE && owner && owner->type == XCB_NONE;
 }
 
 bool X11Windows::HasProperty(quintptr window, unsigned long atom) const
@@ -326,7 +355,10 @@ QList<quintptr> X11Windows::WaitForEditorWindow(const EditorProcess &editor, int
 QList<quintptr> X11Windows::EditorWindowIn(quintptr topLevel, const EditorProcess &editor)
 {
     ForeignWindowErrors errors(display_);
-    const quintptr client = ClientOf(topLevel, [this](quintptr window) { return CarriesPid(window); });
+    // A manager took the client into this frame as we watched: no need to look inside.
+    quintptr client = framedClients_.value(topLevel);
+    if (!client)
+        client = ClientOf(topLevel, [this](quintptr window) { return CarriesPid(window); });
     const bool qualifies = Qualifies(client, editor);
     ScheduleEventProcessing();
     if (qualifies)
@@ -348,6 +380,7 @@ bool X11Windows::CarriesPid(quintptr window) const
 void X11Windows::SelectRootMaps(bool on)
 {
     rootMapsWanted_ = on;
+    framedClients_.clear();
     SelectRootEvents();
 }
 
@@ -580,8 +613,23 @@ void X11Windows::Withdraw(quintptr window, int timeoutMs)
     const quintptr parent = ParentOf(window);
     if (!display_ || parent == 0 || parent == Root())
         return;
+    // The manager is done when it has taken the window out of its frame (openbox
+    // puts it back on the root before it drops WM_STATE) or has marked it
+    // withdrawn in WM_STATE (weston's XWayland manager leaves it in its
+    // unmapped frame). Its answer is waited for as events, not by asking: a
+    // server still busy with the window's map answers every question slowly.
+    QEventLoop loop;
+    bool done = false;
+    const auto answered = [&] {
+        done = done || ParentOf(window) != parent || !IsManaged(window);
+        if (done)
+            loop.quit();
+    };
+    const auto notices = connect(this, &X11Windows::withdrawNoticed, &loop, answered);
+    withdrawing_ = window;
     {
         ForeignWindowErrors errors(display_);
+        XSelectInput(display_, window, StructureNotifyMask | PropertyChangeMask);
         XUnmapWindow(display_, window);
         XEvent event{};
         event.xunmap.type = UnmapNotify;
@@ -590,19 +638,15 @@ void X11Windows::Withdraw(quintptr window, int timeoutMs)
         event.xunmap.from_configure = False;
         XSendEvent(display_, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     }
-    // The manager is done when it has taken the window out of its frame (openbox
-    // puts it back on the root before it drops WM_STATE) or has marked it
-    // withdrawn in WM_STATE (weston's XWayland manager leaves it in its
-    // unmapped frame).
-    QEventLoop loop;
+    // A manager that answers in some other way is looked at now and then.
     QTimer poll;
-    connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (ParentOf(window) != parent || !IsManaged(window))
-            loop.quit();
-    });
-    poll.start(2);
+    connect(&poll, &QTimer::timeout, &loop, answered);
+    poll.start(WithdrawPollMs);
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!done)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    withdrawing_ = 0;
+    disconnect(notices);
 }
 
 void X11Windows::MoveToRoot(quintptr window, QPoint rootPos)
@@ -615,14 +659,26 @@ void X11Windows::MoveToRoot(quintptr window, QPoint rootPos)
     ScheduleEventProcessing();
 }
 
-void X11Windows::PutBack(quintptr window, quintptr container)
+// Made on Qt's connection, which holds the container's redirection: the
+// requests take effect at once, and a request of the client's own that comes
+// after them is redirected to us rather than overridden. Checked to the end:
+// the window is in place before our own connection looks at it.
+void X11Windows::PutInto(quintptr window, quintptr container, QSize size)
 {
-    if (!display_ || window == 0 || container == 0)
+    xcb_connection_t *connection = QtConnection();
+    if (!connection || window == 0 || container == 0)
         return;
-    ForeignWindowErrors errors(display_);
-    XReparentWindow(display_, window, container, 0, 0);
-    XMapWindow(display_, window);
-    ScheduleEventProcessing();
+    const auto client = xcb_window_t(window);
+    xcb_discard_reply(connection,
+                      xcb_reparent_window_checked(connection, client, xcb_window_t(container), 0, 0).sequence);
+    if (!size.isEmpty()) {
+        const uint32_t values[] = {uint32_t(size.width()), uint32_t(size.height())};
+        xcb_discard_reply(connection, xcb_configure_window_checked(connection, client,
+                                                                   XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                                                                   values)
+                                          .sequence);
+    }
+    std::free(xcb_request_check(connection, xcb_map_window_checked(connection, client)));
 }
 
 void X11Windows::Map(quintptr window)
@@ -889,6 +945,10 @@ void X11Windows::HandleEvent(const XEvent &event)
             OnMapped(event.xmap.window);
         break;
     case ReparentNotify:
+        if (event.xreparent.window == withdrawing_ && event.xreparent.event == withdrawing_)
+            emit withdrawNoticed();
+        if (rootMapsWanted_ && event.xreparent.event == Root() && event.xreparent.parent != Root())
+            framedClients_.insert(event.xreparent.parent, event.xreparent.window);
         if (transientsWanted_ && event.xreparent.event == Root() && event.xreparent.parent != Root())
             NoteTransient(event.xreparent.window);
         else if (event.xreparent.event == event.xreparent.window && watched_.contains(event.xreparent.window))
@@ -899,6 +959,8 @@ void X11Windows::HandleEvent(const XEvent &event)
             emit windowUnmapped(event.xunmap.window);
         break;
     case PropertyNotify:
+        if (event.xproperty.window == withdrawing_ && event.xproperty.atom == atomWmState_)
+            emit withdrawNoticed();
         if (!watched_.contains(event.xproperty.window))
             break;
         if (event.xproperty.atom == XA_WM_NAME || event.xproperty.atom == atomNetWmName_)
@@ -921,14 +983,6 @@ void X11Windows::HandleEvent(const XEvent &event)
         break;
     }
 }
-
-namespace {
-xcb_connection_t *QtConnection()
-{
-    auto *x11 = QtX11();
-    return x11 ? x11->connection() : nullptr;
-}
-} // namespace
 
 // The redirection is made on Qt's connection: Qt's own requests for the windows
 // it embeds then still take effect directly, and only the clients' come to us.

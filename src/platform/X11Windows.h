@@ -84,9 +84,10 @@ public:
     void Withdraw(quintptr window, int timeoutMs = 1000);
     // Unmaps the window and reparents it to the root at rootPos; Map shows it again.
     void MoveToRoot(quintptr window, QPoint rootPos);
-    // Puts a held window back into its container, shown, after someone else
-    // (a late window manager) took it away.
-    void PutBack(quintptr window, quintptr container);
+    // Puts the window into the container at its top-left, shown, at the given
+    // size (or its own): on the take, and after someone else (a late window
+    // manager) took it away.
+    void PutInto(quintptr window, quintptr container, QSize size = QSize());
     void Map(quintptr window);
     // Restores a top-level window from its minimized state and raises it; with
     // a position it also moves the window (its frame, under a manager) there.
@@ -145,6 +146,9 @@ signals:
     void focusArrived(quintptr window);
     // A held window asks for a size (invalid: it asked only to move or restack).
     void configureRequested(quintptr window, QSize size);
+    // The window being withdrawn left its frame or had its WM_STATE changed
+    // (for the withdraw's own wait).
+    void withdrawNoticed();
 
 private:
     enum class MapAction { Focus, Activate };
@@ -194,6 +198,9 @@ private:
     // Frames holding our top-level windows, and the window each holds.
     QHash<quint32, quint32> ownFrames_;
     bool rootMapsWanted_ = false;
+    quintptr withdrawing_ = 0;
+    // While root maps are wanted: the client a window manager put into each frame.
+    QHash<quintptr, quintptr> framedClients_;
     bool transientsWanted_ = false;
 
     Display *display_ = nullptr;

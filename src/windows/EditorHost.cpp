@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QWindow>
@@ -32,6 +33,18 @@ void RestackNativeSiblings(QWidget *widget)
                 static_cast<QWidget *>(sibling)->raise();
     }
 }
+
+// Holds an editor's window in its sub-window. Mouse events that the editor does
+// not take end here, as they would on the desktop: passed on to the sub-window,
+// a press near its edge would start a resize.
+class WindowHolder : public QWidget
+{
+protected:
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseMoveEvent(QMouseEvent *event) override { event->accept(); }
+};
 
 // A window manager that withdraws a window late (weston's, answering both the
 // real and the conventional unmap notice) may unmap it once more after it came
@@ -101,61 +114,88 @@ void EditorHost::TakeIntoPane(quintptr hWnd)
         RestoreAndRaise(hWnd);
         return;
     }
-    if (!pane_ || !x11_.IsWindow(hWnd))
+    if (!pane_)
         return;
     x11_.Withdraw(hWnd);
     const QSize size = x11_.WindowSize(hWnd);
     if (!size.isValid())
         return;
-    auto *sub = new QMdiSubWindow;
-    // A native sub-window keeps overlapping editors stacked as their frames are.
-    sub->setAttribute(Qt::WA_NativeWindow);
-    QWidget *container = QWidget::createWindowContainer(QWindow::fromWinId(hWnd), sub);
-    container->resize(size);
-    sub->setWidget(container);
+    QMdiSubWindow *sub = spare_ ? std::exchange(spare_, nullptr).data() : NewSubWindow();
+    sub->widget()->resize(size);
     sub->installEventFilter(this);
     Captured entry{sub, 0, {}, {}};
     entry.taken.start();
     captured_.insert(hWnd, entry);
     ShowTitle(hWnd);
     ShowIcon(hWnd);
-    {
-        const QScopedValueRollback sizing(sizingSubWindow_, true);
-        // The first time the sub-window fills the pane; later the size stays.
-        // Sized before it shows, so that the editor never sees a passing size:
-        // a terminal would hand it to the program it runs.
-        const bool fill = !takenBefore_.contains(hWnd);
-        sub->resize(fill ? pane_->viewport()->size() : size);
-        pane_->addSubWindow(sub);
-        sub->show();
-        RestackNativeSiblings(pane_);
-        if (!fill)
-            SizeSubWindowFor(sub, size);
-        sub->move(0, 0);
-    }
+    ShowSubWindow(sub, !takenBefore_.contains(hWnd));
     takenBefore_.insert(hWnd);
+    Hold(hWnd, sub);
+}
 
-    QtX11Connection::Sync();
-    QtX11Connection::AddToSaveSet(hWnd);
-    x11_.Watch(hWnd);
-    const quintptr frame = container->winId();
+// The first time the sub-window fills the pane; later it keeps the window's size.
+void EditorHost::ShowSubWindow(QMdiSubWindow *sub, bool fill)
+{
+    const QScopedValueRollback sizing(sizingSubWindow_, true);
+    const QSize size = sub->widget()->size();
+    sub->resize(fill ? pane_->viewport()->size() : size);
+    pane_->addSubWindow(sub);
+    sub->show();
+    RestackNativeSiblings(pane_);
+    if (!fill)
+        SizeSubWindowFor(sub, size);
+    sub->move(0, 0);
+}
+
+void EditorHost::Hold(quintptr hWnd, QMdiSubWindow *sub)
+{
+    const QWidget *holder = sub->widget();
+    const quintptr frame = holder->winId();
     captured_[hWnd].frame = frame;
-    // A window manager that finishes its own work late (weston's) may have taken
-    // the window back into its frame meanwhile; later moves are seen as they come.
-    if (x11_.ParentOf(hWnd) != frame)
-        PutBack(hWnd);
-    x11_.InterceptClicks(frame);
-    x11_.RedirectChildRequests(frame);
+    QtX11Connection::AddToSaveSet(hWnd);
+    // Watched first: a window manager that finishes its own work late (weston's)
+    // and takes the window back into its frame is seen doing so.
+    x11_.Watch(hWnd);
+    // Sized before it shows, so that the editor never sees a passing size: a
+    // terminal would hand it to the program it runs.
+    x11_.PutInto(hWnd, frame, holder->size());
     x11_.WatchForTransients(true);
     x11_.WatchFocusOf(pane_->window()->winId());
     // A size the editor set itself before its requests came to us is followed too.
     const QSize now = x11_.WindowSize(hWnd);
-    if (now != container->size())
+    if (now != holder->size())
         OnConfigureRequested(hWnd, now);
     if (pane_->activeSubWindow() == sub)
         FocusEditor(hWnd);
     ScheduleGeometryConfirmation();
     emit windowCaptured(hWnd);
+}
+
+// A native sub-window holding a native, empty widget that the editor's window
+// is put in. Creating X windows costs Qt several round trips, which an X server
+// busy with a window just mapped (XWayland's) answers slowly: one is made ready
+// while the editor starts.
+QMdiSubWindow *EditorHost::NewSubWindow()
+{
+    auto *sub = new QMdiSubWindow(pane_->viewport());
+    // A native sub-window keeps overlapping editors stacked as their frames are.
+    sub->setAttribute(Qt::WA_NativeWindow);
+    auto *holder = new WindowHolder;
+    holder->setAttribute(Qt::WA_NativeWindow);
+    sub->setWidget(holder);
+    const quintptr frame = holder->winId();
+    RestackNativeSiblings(pane_);
+    x11_.RedirectChildRequests(frame);
+    // The windows must exist for our other connection to the server.
+    QtX11Connection::Sync();
+    x11_.InterceptClicks(frame);
+    return sub;
+}
+
+void EditorHost::PrepareSubWindow()
+{
+    if (pane_ && !spare_)
+        spare_ = NewSubWindow();
 }
 
 void EditorHost::SizeSubWindowFor(QMdiSubWindow *sub, QSize windowSize)
@@ -200,12 +240,10 @@ void EditorHost::GiveBackToDesktop(quintptr hWnd)
     QMdiSubWindow *sub = it->sub;
     const QPoint rootPos = sub && sub->widget() ? sub->widget()->mapToGlobal(QPoint(0, 0)) : QPoint();
     // Out of our windows first: destroying them would destroy the editor's window
-    // with them. Qt unmaps the foreign window as its container goes, so it is
-    // mapped again only after Qt let go of it. The window stays watched: its end
-    // must be known, or a new window given its id would pass for it.
+    // with them. The window stays watched: its end must be known, or a new
+    // window given its id would pass for it.
     x11_.MoveToRoot(hWnd, rootPos);
     Forget(hWnd);
-    QtX11Connection::Sync();
     x11_.Map(hWnd);
 }
 
@@ -269,7 +307,7 @@ bool EditorHost::Settling(const Captured &held)
 // ours: once a burst has passed, a window put back is looked at again.
 void EditorHost::PutBack(quintptr hWnd)
 {
-    x11_.PutBack(hWnd, captured_.value(hWnd).frame);
+    x11_.PutInto(hWnd, captured_.value(hWnd).frame);
     unsettled_.insert(hWnd);
     settleCheck_.start();
 }
@@ -396,6 +434,8 @@ void EditorHost::NoteStartedEditor(qint64 pid)
 {
     editor_ = EditorProcess::Of(pid);
     foundByWait_.clear();
+    if (pane_ && pane_->isVisible())
+        PrepareSubWindow();
 }
 
 bool EditorHost::WaitForEditorWindow(int timeoutMs)
@@ -526,9 +566,12 @@ bool EditorHost::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::Resize:
-        if (!sizingSubWindow_ && qobject_cast<QMdiSubWindow *>(watched))
-            if (const quintptr hWnd = CapturedIn(watched))
+        if (const quintptr hWnd = CapturedIn(watched)) {
+            if (!sizingSubWindow_ && qobject_cast<QMdiSubWindow *>(watched))
                 sizedByUser_.insert(hWnd);
+            else if (watched == SubWindowOf(hWnd)->widget() && captured_.value(hWnd).frame != 0)
+                x11_.ResizeHeldWindow(hWnd, static_cast<QWidget *>(watched)->size());
+        }
         ScheduleGeometryConfirmationFor(watched);
         break;
     case QEvent::Move:

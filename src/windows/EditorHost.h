@@ -18,10 +18,10 @@ class QMdiSubWindow;
 class QWindow;
 
 // Hosts the editors' X11 windows: in the editor pane as MDI sub-windows (each
-// foreign window in a window container) or on the desktop. A window taken for
-// the first time fills the pane; until the user sizes its sub-window, the
-// sub-window follows the editor's own size requests. The sub-window shows the
-// editor's title and icon. Gives captured editors the keyboard when their
+// foreign window in a native widget of its own) or on the desktop. A window
+// taken for the first time fills the pane; until the user sizes its
+// sub-window, the sub-window follows the editor's own size requests. The
+// sub-window shows the editor's title and icon. Gives captured editors the keyboard when their
 // sub-window is activated or clicked, and our widgets when the user clicks
 // them; keeps the editors' dialogs above the main window. A sub-window
 // disappears when its editor destroys or withdraws the window; closing the
@@ -97,6 +97,11 @@ private:
         QElapsedTimer taken;   // since the window came into the pane
     };
 
+    QMdiSubWindow *NewSubWindow();
+    void PrepareSubWindow();
+    void ShowSubWindow(QMdiSubWindow *sub, bool fill);
+    // Puts the window into its sub-window, shown, and starts looking after it.
+    void Hold(quintptr hWnd, QMdiSubWindow *sub);
     void Forget(quintptr hWnd);
     void OnDestroyed(quintptr hWnd);
     void FocusEditor(quintptr hWnd);
@@ -120,6 +125,7 @@ private:
     void ConfirmMovedWindows();
 
     QPointer<QMdiArea> pane_;
+    QPointer<QMdiSubWindow> spare_; // made ready for the next window
     X11Windows x11_;
     EditorProcess editor_;
     QList<quintptr> foundByWait_;

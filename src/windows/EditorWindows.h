@@ -14,7 +14,8 @@ public:
     virtual ~EditorWindows() = default;
     // True while the window exists.
     virtual bool IsWindow(quintptr hWnd) const = 0;
-    // MDI: the window goes into the editor pane as a sub-window.
+    // MDI: the window goes into the editor pane as a sub-window (a window that
+    // is gone is left alone).
     virtual void TakeIntoPane(quintptr hWnd) = 0;
     // SDI: the window goes back to the desktop as a normal top-level window.
     virtual void GiveBackToDesktop(quintptr hWnd) = 0;

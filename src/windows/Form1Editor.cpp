@@ -27,12 +27,14 @@ void EndOpen(Form1 &form1)
 void PlaceEditorWindow(Form1 &form1, const uC_FileHead::Entry &entry)
 {
     EditorWindows *windows = form1.editorWindows;
-    if (!entry || !windows || !windows->IsWindow(entry->hWnd))
+    if (!entry || !windows || entry->hWnd == 0)
         return;
+    // The take looks for the window itself: a window just found is not asked
+    // after twice while the server is still busy with its map.
     if (form1.ctx.WndMode == 1) {
         windows->TakeIntoPane(entry->hWnd);
         windows->RestoreAndRaise(entry->hWnd);
-    } else if (form1.editorHost) {
+    } else if (form1.editorHost && windows->IsWindow(entry->hWnd)) {
         form1.editorHost->PlaceOnDesktop(entry->hWnd);
     }
 }

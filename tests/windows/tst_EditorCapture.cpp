@@ -543,8 +543,15 @@ void tst_EditorCapture::dragInTheEditorLeavesThePanesAlone()
     x_.MovePointer(gap);
     x_.MovePointer(gap - QPoint(30, 0));
     // Once a later move over the menu bar has reached us, so has all the rest.
-    x_.MovePointer(EmptyMenuBarSpot());
-    QTRY_VERIFY(ours.mouseTargets.contains(form1_->menuBar()));
+    // The press is held until our click watch lets it go, and the moves queued
+    // meanwhile may all come before the release, still to the editor's holder:
+    // the pointer moves on over the menu bar until one reaches it there.
+    const QPoint menuBarSpot = EmptyMenuBarSpot();
+    int nudge = 0;
+    QTRY_VERIFY([&] {
+        x_.MovePointer(menuBarSpot + QPoint(nudge++ % 2, 0));
+        return ours.mouseTargets.contains(form1_->menuBar());
+    }());
     QVERIFY(!ours.mouseTargets.contains(form1_->Picture1));
     QVERIFY(!ours.mouseTargets.contains(form1_->Picture6));
     QCOMPARE(form1_->FilePaneWidth(), filePaneWidth);
@@ -924,7 +931,14 @@ void tst_EditorCapture::toolkitEditorWorksInThePane()
                               qPrintable(QStringLiteral("window %1x%2, sub-window holds %3x%4")
                                              .arg(host_->X11().WindowSize(window).width()).arg(host_->X11().WindowSize(window).height())
                                              .arg(sub->widget()->width()).arg(sub->widget()->height())), 10000);
-    QTRY_VERIFY(x_.IsMapped(window));
+    const auto whereItIs = [&] {
+        const QMdiSubWindow *holding = host_->SubWindowOf(window);
+        return QStringLiteral("window not shown: its parent %1, held in %2, still a window: %3")
+            .arg(host_->X11().ParentOf(window))
+            .arg(holding ? holding->widget()->winId() : 0)
+            .arg(host_->X11().IsWindow(window));
+    };
+    QTRY_VERIFY2(x_.IsMapped(window), qPrintable(whereItIs()));
 
     // A user starts once the editor shows the file: its own title names it.
     QTRY_VERIFY_WITH_TIMEOUT(host_->X11().WindowTitle(window).contains(QLatin1String("notes.c")), 20000);
