@@ -15,6 +15,8 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <unistd.h>
@@ -136,6 +138,32 @@ template<typename T>
 std::unique_ptr<T, FreeReply> Reply(T *reply)
 {
     return std::unique_ptr<T, FreeReply>(reply);
+}
+
+// The unmap and the synthetic UnmapNotify of the conventions, on Qt's
+// connection and without waiting: errors (a window gone) are dropped.
+void SendWithdraw(xcb_connection_t *connection, xcb_window_t root, xcb_window_t window)
+{
+    xcb_discard_reply(connection, xcb_unmap_window_checked(connection, window).sequence);
+    xcb_unmap_notify_event_t unmap{};
+    unmap.response_type = XCB_UNMAP_NOTIFY;
+    unmap.event = root;
+    unmap.window = window;
+    // Events are sent as 32 bytes, whatever the event's own size.
+    std::array<char, 32> event{};
+    std::memcpy(event.data(), &unmap, sizeof unmap);
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_discard_reply(connection,
+                      xcb_send_event_checked(connection, 0, root, mask, event.data()).sequence);
+    xcb_flush(connection);
+}
+
+void StopAnswers(xcb_connection_t *connection, xcb_window_t window)
+{
+    const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+    xcb_discard_reply(connection,
+                      xcb_change_window_attributes_checked(connection, window, XCB_CW_EVENT_MASK, &none).sequence);
+    xcb_flush(connection);
 }
 
 } // namespace
@@ -380,7 +408,8 @@ bool X11Windows::CarriesPid(quintptr window) const
 void X11Windows::SelectRootMaps(bool on)
 {
     rootMapsWanted_ = on;
-    framedClients_.clear();
+    if (on)
+        framedClients_.clear();
     SelectRootEvents();
 }
 
@@ -610,43 +639,51 @@ quintptr X11Windows::ParentOf(quintptr window) const
 
 void X11Windows::Withdraw(quintptr window, int timeoutMs)
 {
-    const quintptr parent = ParentOf(window);
-    if (!display_ || parent == 0 || parent == Root())
+    xcb_connection_t *connection = QtConnection();
+    if (!display_ || !connection || window == 0)
         return;
+    // The manager's answer comes to Qt's connection, where the withdraw is sent:
+    // selected first, it is in effect before the manager can answer.
+    const auto client = xcb_window_t(window);
+    const uint32_t answers = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_discard_reply(connection,
+                      xcb_change_window_attributes_checked(connection, client, XCB_CW_EVENT_MASK, &answers).sequence);
+    // The frame seen as the window was found saves asking a server that may
+    // still be busy with the window's map; it is news only once.
+    quintptr parent = framedClients_.key(window, 0);
+    framedClients_.clear();
+    if (parent == 0)
+        parent = ParentOf(window);
+    if (parent == 0 || parent == Root()) {
+        StopAnswers(connection, client);
+        return;
+    }
     // The manager is done when it has taken the window out of its frame (openbox
     // puts it back on the root before it drops WM_STATE) or has marked it
     // withdrawn in WM_STATE (weston's XWayland manager leaves it in its
-    // unmapped frame). Its answer is waited for as events, not by asking: a
-    // server still busy with the window's map answers every question slowly.
+    // unmapped frame). Its answer is waited for as events, not by asking.
     QEventLoop loop;
     bool done = false;
-    const auto answered = [&] {
-        done = done || ParentOf(window) != parent || !IsManaged(window);
+    const auto conclude = [&](bool answered) {
+        done = done || answered;
         if (done)
             loop.quit();
     };
-    const auto notices = connect(this, &X11Windows::withdrawNoticed, &loop, answered);
+    const auto notices = connect(this, &X11Windows::withdrawNoticed, &loop, [&](bool leftFrame) {
+        conclude(leftFrame || !IsManaged(window));
+    });
     withdrawing_ = window;
-    {
-        ForeignWindowErrors errors(display_);
-        XSelectInput(display_, window, StructureNotifyMask | PropertyChangeMask);
-        XUnmapWindow(display_, window);
-        XEvent event{};
-        event.xunmap.type = UnmapNotify;
-        event.xunmap.event = Root();
-        event.xunmap.window = window;
-        event.xunmap.from_configure = False;
-        XSendEvent(display_, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    }
+    SendWithdraw(connection, xcb_window_t(Root()), client);
     // A manager that answers in some other way is looked at now and then.
     QTimer poll;
-    connect(&poll, &QTimer::timeout, &loop, answered);
+    connect(&poll, &QTimer::timeout, &loop, [&] { conclude(!IsManaged(window) || ParentOf(window) != parent); });
     poll.start(WithdrawPollMs);
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     if (!done)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     withdrawing_ = 0;
     disconnect(notices);
+    StopAnswers(connection, client);
 }
 
 void X11Windows::MoveToRoot(quintptr window, QPoint rootPos)
@@ -945,8 +982,6 @@ void X11Windows::HandleEvent(const XEvent &event)
             OnMapped(event.xmap.window);
         break;
     case ReparentNotify:
-        if (event.xreparent.window == withdrawing_ && event.xreparent.event == withdrawing_)
-            emit withdrawNoticed();
         if (rootMapsWanted_ && event.xreparent.event == Root() && event.xreparent.parent != Root())
             framedClients_.insert(event.xreparent.parent, event.xreparent.window);
         if (transientsWanted_ && event.xreparent.event == Root() && event.xreparent.parent != Root())
@@ -959,8 +994,6 @@ void X11Windows::HandleEvent(const XEvent &event)
             emit windowUnmapped(event.xunmap.window);
         break;
     case PropertyNotify:
-        if (event.xproperty.window == withdrawing_ && event.xproperty.atom == atomWmState_)
-            emit withdrawNoticed();
         if (!watched_.contains(event.xproperty.window))
             break;
         if (event.xproperty.atom == XA_WM_NAME || event.xproperty.atom == atomNetWmName_)
@@ -1028,9 +1061,19 @@ bool X11Windows::nativeEventFilter(const QByteArray &eventType, void *message, q
     case XCB_CONFIGURE_NOTIFY:
         CorrectOwnPositionReport(static_cast<xcb_configure_notify_event_t *>(message));
         return false;
-    case XCB_REPARENT_NOTIFY:
-        WatchOwnFrame(reinterpret_cast<const xcb_reparent_notify_event_t *>(event));
+    case XCB_REPARENT_NOTIFY: {
+        const auto *reparent = reinterpret_cast<const xcb_reparent_notify_event_t *>(event);
+        if (withdrawing_ && reparent->window == withdrawing_ && reparent->event == withdrawing_)
+            emit withdrawNoticed(true);
+        WatchOwnFrame(reparent);
         return false;
+    }
+    case XCB_PROPERTY_NOTIFY: {
+        const auto *property = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+        if (withdrawing_ && property->window == withdrawing_ && property->atom == atomWmState_)
+            emit withdrawNoticed(false);
+        return false;
+    }
     case XCB_MAP_REQUEST:
         if (xcb_connection_t *connection = QtConnection()) {
             xcb_map_window(connection, reinterpret_cast<const xcb_map_request_event_t *>(event)->window);

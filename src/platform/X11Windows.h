@@ -148,7 +148,7 @@ signals:
     void configureRequested(quintptr window, QSize size);
     // The window being withdrawn left its frame or had its WM_STATE changed
     // (for the withdraw's own wait).
-    void withdrawNoticed();
+    void withdrawNoticed(bool leftFrame);
 
 private:
     enum class MapAction { Focus, Activate };
@@ -199,7 +199,8 @@ private:
     QHash<quint32, quint32> ownFrames_;
     bool rootMapsWanted_ = false;
     quintptr withdrawing_ = 0;
-    // While root maps are wanted: the client a window manager put into each frame.
+    // Seen during the last wait for a window, until a withdraw uses it: the
+    // client a window manager put into each frame.
     QHash<quintptr, quintptr> framedClients_;
     bool transientsWanted_ = false;
 

@@ -160,11 +160,6 @@ void EditorHost::Hold(quintptr hWnd, QMdiSubWindow *sub)
     // terminal would hand it to the program it runs.
     x11_.PutInto(hWnd, frame, holder->size());
     x11_.WatchForTransients(true);
-    x11_.WatchFocusOf(pane_->window()->winId());
-    // A size the editor set itself before its requests came to us is followed too.
-    const QSize now = x11_.WindowSize(hWnd);
-    if (now != holder->size())
-        OnConfigureRequested(hWnd, now);
     if (pane_->activeSubWindow() == sub)
         FocusEditor(hWnd);
     ScheduleGeometryConfirmation();
@@ -189,6 +184,7 @@ QMdiSubWindow *EditorHost::NewSubWindow()
     // The windows must exist for our other connection to the server.
     QtX11Connection::Sync();
     x11_.InterceptClicks(frame);
+    x11_.WatchFocusOf(pane_->window()->winId());
     return sub;
 }
 
