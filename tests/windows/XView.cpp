@@ -11,7 +11,7 @@
 #include <X11/extensions/XTest.h>
 #endif
 
-XView::XView() : display_(XOpenDisplay(nullptr)) {}
+XView::XView(const char *displayName) : display_(XOpenDisplay(displayName)) {}
 
 XView::~XView()
 {
@@ -30,6 +30,15 @@ QPoint XView::RootPosition(quintptr window) const
     int x = 0, y = 0;
     Window child = 0;
     XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    return {x, y};
+}
+
+QPoint XView::PointerPosition() const
+{
+    Window root = 0, child = 0;
+    int x = 0, y = 0, windowX = 0, windowY = 0;
+    unsigned int buttons = 0;
+    XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &x, &y, &windowX, &windowY, &buttons);
     return {x, y};
 }
 

@@ -12,13 +12,15 @@ typedef struct _XDisplay Display;
 class XView
 {
 public:
-    XView();
+    // A look at the given X server, by default the test's own.
+    explicit XView(const char *displayName = nullptr);
     ~XView();
     XView(const XView &) = delete;
     XView &operator=(const XView &) = delete;
 
     bool IsMapped(quintptr window) const;
     QPoint RootPosition(quintptr window) const;
+    QPoint PointerPosition() const;
     // True while a window manager holds a small probe window of ours in its frame.
     bool WindowManagerIsManaging() const;
     // A window manager has announced itself on the root (_NET_SUPPORTING_WM_CHECK).

@@ -171,6 +171,7 @@ private slots:
     void clickIntoTheEditorHandsItTheKeyboard_data();
     void clickIntoTheEditorHandsItTheKeyboard();
     void aManagerThatTakesTheKeyboardBackIsNotFought();
+    void keysReachTheEditorUnderThePointerOnASeat();
     void dragInTheEditorLeavesThePanesAlone_data();
     void dragInTheEditorLeavesThePanesAlone();
     void closingTheSubWindowAsksTheEditor_data();
@@ -494,6 +495,42 @@ void tst_EditorCapture::aManagerThatTakesTheKeyboardBackIsNotFought()
     QCOMPARE(host_->X11().FocusedWindow(), main);
     QTest::qWait(200);
     QCOMPARE(manager.TakenBack(), takenBack);
+}
+
+// Under weston, whose window manager keeps the X keyboard focus on the window
+// it activated (our main window), a captured editor gets the keys typed while
+// the pointer is over it: X gives keys to the window under the pointer inside
+// the focus window. Typed on the seat itself, as a user types; weston's output
+// window sits at the seat's screen origin, so both share coordinates.
+void tst_EditorCapture::keysReachTheEditorUnderThePointerOnASeat()
+{
+    const QByteArray seatDisplay = qgetenv("QUANDELORY_SEAT_DISPLAY");
+    if (seatDisplay.isEmpty())
+        QSKIP("needs a compositor with a seat: tests/with-display tests/with-weston --seat");
+    const XView seat(seatDisplay.constData());
+    if (!seat.CanFakeInput())
+        QSKIP("no XTEST on the seat's X server");
+    clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
+    Open(entry, QStringLiteral("c"), QString());
+    const QMdiSubWindow *sub = host_->SubWindowOf(entry->hWnd);
+    QVERIFY(sub);
+    QTRY_VERIFY(x_.IsMapped(entry->hWnd));
+    const QPoint inEditor = x_.RootPosition(entry->hWnd) + QPoint(sub->widget()->width() / 2, sub->widget()->height() / 2);
+    // The compositor follows the seat's pointer once it has entered its window
+    // (weston's window leaves a margin of the seat's screen free), and XWayland
+    // follows the compositor: the pointer moves on until XWayland has it over
+    // the editor.
+    seat.MovePointer(QPoint(1270, 1010));
+    int nudge = 0;
+    QTRY_VERIFY2([&] {
+        seat.MovePointer(inEditor + QPoint(nudge++ % 2, 0));
+        return (x_.PointerPosition() - inEditor).manhattanLength() <= 1;
+    }(), qPrintable(QStringLiteral("pointer at %1,%2").arg(x_.PointerPosition().x()).arg(x_.PointerPosition().y())));
+    seat.PressButton();
+    seat.ReleaseButton();
+    QTRY_VERIFY2(ReportOf().Count(QStringLiteral("press 1")) == 1, qPrintable(ReportOf().lines.join(u'|')));
+    seat.TypeText(QStringLiteral("q"));
+    QTRY_VERIFY2(ReportOf().Count(QStringLiteral("key q")) == 1, qPrintable(ReportOf().lines.join(u'|')));
 }
 
 void tst_EditorCapture::dragInTheEditorLeavesThePanesAlone_data()
