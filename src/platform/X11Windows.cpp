@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QScopedPointer>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -130,15 +131,8 @@ xcb_connection_t *QtConnection()
     return x11 ? x11->connection() : nullptr;
 }
 
-struct FreeReply
-{
-    void operator()(void *reply) const { std::free(reply); }
-};
 template<typename T>
-std::unique_ptr<T, FreeReply> Reply(T *reply)
-{
-    return std::unique_ptr<T, FreeReply>(reply);
-}
+using Reply = QScopedPointer<T, QScopedPointerPodDeleter>;
 
 // The unmap and the synthetic UnmapNotify of the conventions, on Qt's
 // connection and without waiting: errors (a window gone) are dropped.
@@ -289,9 +283,10 @@ bool X11Windows::Qualifies(quintptr client, const EditorProcess &editor) const
     const auto pidCookie = xcb_get_property(connection, 0, window, atomNetWmPid_, XCB_ATOM_CARDINAL, 0, 1);
     const auto attributesCookie = xcb_get_window_attributes(connection, window);
     const auto ownerCookie = xcb_get_property(connection, 0, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1);
-    const auto pidReply = Reply(xcb_get_property_reply(connection, pidCookie, nullptr));
-    const auto attributes = Reply(xcb_get_window_attributes_reply(connection, attributesCookie, nullptr));
-    const auto owner = Reply(xcb_get_property_reply(connection, ownerCookie, nullptr));
+    const Reply<xcb_get_property_reply_t> pidReply(xcb_get_property_reply(connection, pidCookie, nullptr));
+    const Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection, attributesCookie, nullptr));
+    const Reply<xcb_get_property_reply_t> owner(xcb_get_property_reply(connection, ownerCookie, nullptr));
     qint64 pid = 0;
     if (pidReply && pidReply->type == XCB_ATOM_CARDINAL && pidReply->format == 32
         && xcb_get_property_value_length(pidReply.get()) == 4)
@@ -663,10 +658,8 @@ void X11Windows::Withdraw(quintptr window, int timeoutMs)
     // withdrawn in WM_STATE (weston's XWayland manager leaves it in its
     // unmapped frame). Its answer is waited for as events, not by asking.
     QEventLoop loop;
-    bool done = false;
     const auto conclude = [&](bool answered) {
-        done = done || answered;
-        if (done)
+        if (answered)
             loop.quit();
     };
     const auto notices = connect(this, &X11Windows::withdrawNoticed, &loop, [&](bool leftFrame) {
@@ -679,8 +672,7 @@ void X11Windows::Withdraw(quintptr window, int timeoutMs)
     connect(&poll, &QTimer::timeout, &loop, [&] { conclude(!IsManaged(window) || ParentOf(window) != parent); });
     poll.start(WithdrawPollMs);
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    if (!done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
     withdrawing_ = 0;
     disconnect(notices);
     StopAnswers(connection, client);

@@ -156,7 +156,7 @@ void EditorHost::Hold(quintptr hWnd, QMdiSubWindow *sub)
     // Watched first: a window manager that finishes its own work late (weston's)
     // and takes the window back into its frame is seen doing so.
     x11_.Watch(hWnd);
-    // Sized before it shows, so that the editor never sees a passing size: a
+    // Sized as it goes in, so that the editor never sees a passing size: a
     // terminal would hand it to the program it runs.
     x11_.PutInto(hWnd, frame, holder->size());
     x11_.WatchForTransients(true);
