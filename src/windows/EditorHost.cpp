@@ -224,6 +224,11 @@ void EditorHost::OnConfigureRequested(quintptr hWnd, QSize size)
             SizeSubWindowFor(sub, wanted);
     }
     QtX11Connection::Sync();
+    ConfirmGeometry(hWnd);
+}
+
+void EditorHost::ConfirmGeometry(quintptr hWnd)
+{
     x11_.ConfirmGeometry(hWnd);
     captured_[hWnd].confirmedAt = x11_.RootPosition(hWnd);
 }
@@ -304,6 +309,9 @@ bool EditorHost::Settling(const Captured &held)
 void EditorHost::PutBack(quintptr hWnd)
 {
     x11_.PutInto(hWnd, captured_.value(hWnd).frame);
+    // As a window manager does after it reparented a client: the editor learns
+    // where it is again (the other manager told it otherwise meanwhile).
+    ConfirmGeometry(hWnd);
     unsettled_.insert(hWnd);
     settleCheck_.start();
 }

@@ -120,6 +120,8 @@ private:
     // Sizes the sub-window so that the editor window gets windowSize.
     void SizeSubWindowFor(QMdiSubWindow *sub, QSize windowSize);
     QSize PaneRoomFor(const QMdiSubWindow *sub) const;
+    // Tells the editor its window's geometry, as a window manager tells a client.
+    void ConfirmGeometry(quintptr hWnd);
     void ScheduleGeometryConfirmation();
     void ScheduleGeometryConfirmationFor(const QObject *watched);
     void ConfirmMovedWindows();
