@@ -134,6 +134,16 @@ xcb_connection_t *QtConnection()
 template<typename T>
 using Reply = QScopedPointer<T, QScopedPointerPodDeleter>;
 
+// xcb sends an event as 32 bytes, whatever the size of the event's own struct.
+template<typename Event>
+std::array<char, 32> AsSentEvent(const Event &event)
+{
+    static_assert(sizeof(Event) <= 32);
+    std::array<char, 32> bytes{};
+    std::memcpy(bytes.data(), &event, sizeof event);
+    return bytes;
+}
+
 // The unmap and the synthetic UnmapNotify of the conventions, on Qt's
 // connection and without waiting: errors (a window gone) are dropped.
 void SendWithdraw(xcb_connection_t *connection, xcb_window_t root, xcb_window_t window)
@@ -143,12 +153,9 @@ void SendWithdraw(xcb_connection_t *connection, xcb_window_t root, xcb_window_t 
     unmap.response_type = XCB_UNMAP_NOTIFY;
     unmap.event = root;
     unmap.window = window;
-    // Events are sent as 32 bytes, whatever the event's own size.
-    std::array<char, 32> event{};
-    std::memcpy(event.data(), &unmap, sizeof unmap);
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_discard_reply(connection,
-                      xcb_send_event_checked(connection, 0, root, mask, event.data()).sequence);
+                      xcb_send_event_checked(connection, 0, root, mask, AsSentEvent(unmap).data()).sequence);
     xcb_flush(connection);
 }
 
@@ -1171,8 +1178,7 @@ void X11Windows::ReportOwnPosition(quint32 window)
     configure.height = reply->height;
     configure.border_width = reply->border_width;
     std::free(reply);
-    xcb_send_event(connection, false, window, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
-                   reinterpret_cast<const char *>(&configure));
+    xcb_send_event(connection, false, window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, AsSentEvent(configure).data());
     xcb_flush(connection);
 }
 

@@ -51,6 +51,8 @@ protected:
 // into the pane. An editor that withdraws its window does so later than this.
 constexpr qint64 SettlingMs = 1000;
 constexpr int SettleCheckMs = 30;
+// A window manager has moved our main window this long after we asked.
+constexpr int ManagerMoveMs = 150;
 // The main window focused again this soon after the editor was given the
 // keyboard back: the window manager insists.
 constexpr qint64 InsistingManagerMs = 250;
@@ -68,6 +70,9 @@ EditorHost::EditorHost(QMdiArea *pane, QObject *parent) : QObject(parent), pane_
     connect(&x11_, &X11Windows::configureRequested, this, &EditorHost::OnConfigureRequested);
     connect(&x11_, &X11Windows::transientAppeared, this, &EditorHost::OnTransientAppeared);
     connect(&x11_, &X11Windows::focusArrived, this, &EditorHost::OnMainWindowFocused);
+    lateConfirmation_.setSingleShot(true);
+    lateConfirmation_.setInterval(ManagerMoveMs);
+    connect(&lateConfirmation_, &QTimer::timeout, this, &EditorHost::ConfirmMovedWindows);
     settleCheck_.setSingleShot(true);
     settleCheck_.setInterval(SettleCheckMs);
     connect(&settleCheck_, &QTimer::timeout, this, &EditorHost::CheckPutBackWindows);
@@ -594,4 +599,8 @@ void EditorHost::ScheduleGeometryConfirmationFor(const QObject *watched)
         return;
     if (watched == pane_ || watched == pane_->window() || CapturedIn(watched))
         ScheduleGeometryConfirmation();
+    // Qt reports our main window moved when it asks; the window manager moves
+    // it a moment later: the editors are told once more then.
+    if (watched == pane_->window())
+        lateConfirmation_.start();
 }

@@ -136,6 +136,7 @@ private:
     QSet<quintptr> sizedByUser_; // windows whose sub-window the user has sized
     QSet<quintptr> unsettled_;   // windows put back, to be looked at again
     QTimer settleCheck_;
+    QTimer lateConfirmation_;
     bool sizingSubWindow_ = false;
     bool confirmationScheduled_ = false;
     bool editorHasFocus_ = false;
