@@ -164,6 +164,10 @@ void EditorHost::Hold(quintptr hWnd, QMdiSubWindow *sub)
     // Sized as it goes in, so that the editor never sees a passing size: a
     // terminal would hand it to the program it runs.
     x11_.PutInto(hWnd, frame, holder->size());
+    // A window manager that finished its own work late may have taken the
+    // window back already; later moves are seen as they come.
+    if (x11_.ParentOf(hWnd) != frame)
+        PutBack(hWnd);
     x11_.WatchForTransients(true);
     if (pane_->activeSubWindow() == sub)
         FocusEditor(hWnd);
@@ -250,6 +254,8 @@ void EditorHost::GiveBackToDesktop(quintptr hWnd)
     // window given its id would pass for it.
     x11_.MoveToRoot(hWnd, rootPos);
     Forget(hWnd);
+    // Our windows are gone on the server before the window shows on its own.
+    QtX11Connection::Sync();
     x11_.Map(hWnd);
 }
 
