@@ -159,11 +159,12 @@ void SendWithdraw(xcb_connection_t *connection, xcb_window_t root, xcb_window_t 
     xcb_flush(connection);
 }
 
-void StopAnswers(xcb_connection_t *connection, xcb_window_t window)
+// Events of another client's window, selected on Qt's connection (errors, a
+// window gone, are dropped).
+void SelectOnQtConnection(xcb_connection_t *connection, xcb_window_t window, uint32_t events)
 {
-    const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
     xcb_discard_reply(connection,
-                      xcb_change_window_attributes_checked(connection, window, XCB_CW_EVENT_MASK, &none).sequence);
+                      xcb_change_window_attributes_checked(connection, window, XCB_CW_EVENT_MASK, &events).sequence);
     xcb_flush(connection);
 }
 
@@ -647,9 +648,7 @@ void X11Windows::Withdraw(quintptr window, int timeoutMs)
     // The manager's answer comes to Qt's connection, where the withdraw is sent:
     // selected first, it is in effect before the manager can answer.
     const auto client = xcb_window_t(window);
-    const uint32_t answers = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_discard_reply(connection,
-                      xcb_change_window_attributes_checked(connection, client, XCB_CW_EVENT_MASK, &answers).sequence);
+    SelectOnQtConnection(connection, client, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
     // The frame seen as the window was found saves asking a server that may
     // still be busy with the window's map; it is news only once.
     quintptr parent = framedClients_.key(window, 0);
@@ -657,7 +656,7 @@ void X11Windows::Withdraw(quintptr window, int timeoutMs)
     if (parent == 0)
         parent = ParentOf(window);
     if (parent == 0 || parent == Root()) {
-        StopAnswers(connection, client);
+        SelectOnQtConnection(connection, client, XCB_EVENT_MASK_NO_EVENT);
         return;
     }
     // The manager is done when it has taken the window out of its frame (openbox
@@ -682,7 +681,7 @@ void X11Windows::Withdraw(quintptr window, int timeoutMs)
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     withdrawing_ = 0;
     disconnect(notices);
-    StopAnswers(connection, client);
+    SelectOnQtConnection(connection, client, XCB_EVENT_MASK_NO_EVENT);
 }
 
 void X11Windows::MoveToRoot(quintptr window, QPoint rootPos)

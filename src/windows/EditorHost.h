@@ -21,11 +21,11 @@ class QWindow;
 // foreign window in a native widget of its own) or on the desktop. A window
 // taken for the first time fills the pane; until the user sizes its
 // sub-window, the sub-window follows the editor's own size requests. The
-// sub-window shows the editor's title and icon. Gives captured editors the keyboard when their
-// sub-window is activated or clicked, and our widgets when the user clicks
-// them; keeps the editors' dialogs above the main window. A sub-window
-// disappears when its editor destroys or withdraws the window; closing the
-// sub-window asks the editor to close.
+// sub-window shows the editor's title and icon. Gives captured editors the
+// keyboard when their sub-window is activated or clicked, and our widgets when
+// the user clicks them; keeps the editors' dialogs above the main window. A
+// sub-window disappears when its editor destroys or withdraws the window;
+// closing the sub-window asks the editor to close.
 class EditorHost : public QObject, public EditorWindows
 {
     Q_OBJECT

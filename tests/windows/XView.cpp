@@ -220,6 +220,11 @@ void XView::TypeText(const QString &) const {}
 
 #endif
 
+void XView::NudgePointer(QPoint rootPos) const
+{
+    MovePointer(rootPos + QPoint(nudges_++ % 2, 0));
+}
+
 void XView::Click(QPoint rootPos, unsigned int button) const
 {
     MovePointer(rootPos);

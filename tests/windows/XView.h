@@ -42,6 +42,9 @@ public:
     // False when the test was built without XTEST or the server lacks it.
     bool CanFakeInput() const;
     void MovePointer(QPoint rootPos) const;
+    // Moves the pointer to rootPos, or a pixel beside it every other time:
+    // for a wait that moves the pointer on until a move has arrived.
+    void NudgePointer(QPoint rootPos) const;
     void PressButton(unsigned int button = 1) const;
     void ReleaseButton(unsigned int button = 1) const;
     void Click(QPoint rootPos, unsigned int button = 1) const;
@@ -53,6 +56,7 @@ public:
 private:
     Display *display_;
     mutable unsigned long probe_ = 0;
+    mutable int nudges_ = 0;
 };
 
 // A window manager that takes the keyboard back to `owner` whenever `window`

@@ -521,9 +521,8 @@ void tst_EditorCapture::keysReachTheEditorUnderThePointerOnASeat()
     // follows the compositor: the pointer moves on until XWayland has it over
     // the editor.
     seat.MovePointer(QPoint(1270, 1010));
-    int nudge = 0;
     QTRY_VERIFY2([&] {
-        seat.MovePointer(inEditor + QPoint(nudge++ % 2, 0));
+        seat.NudgePointer(inEditor);
         return (x_.PointerPosition() - inEditor).manhattanLength() <= 1;
     }(), qPrintable(QStringLiteral("pointer at %1,%2").arg(x_.PointerPosition().x()).arg(x_.PointerPosition().y())));
     seat.PressButton();
@@ -584,9 +583,8 @@ void tst_EditorCapture::dragInTheEditorLeavesThePanesAlone()
     // meanwhile may all come before the release, still to the editor's holder:
     // the pointer moves on over the menu bar until one reaches it there.
     const QPoint menuBarSpot = EmptyMenuBarSpot();
-    int nudge = 0;
     QTRY_VERIFY([&] {
-        x_.MovePointer(menuBarSpot + QPoint(nudge++ % 2, 0));
+        x_.NudgePointer(menuBarSpot);
         return ours.mouseTargets.contains(form1_->menuBar());
     }());
     QVERIFY(!ours.mouseTargets.contains(form1_->Picture1));
