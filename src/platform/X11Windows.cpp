@@ -168,6 +168,116 @@ void SelectOnQtConnection(xcb_connection_t *connection, xcb_window_t window, uin
     xcb_flush(connection);
 }
 
+using PropertyReply = Reply<xcb_get_property_reply_t>;
+
+PropertyReply ReadProperty(xcb_connection_t *connection, xcb_get_property_cookie_t cookie)
+{
+    return PropertyReply(xcb_get_property_reply(connection, cookie, nullptr));
+}
+
+// The property's value when it has the given type and format, empty otherwise.
+QByteArray PropertyBytes(const xcb_get_property_reply_t *reply, xcb_atom_t type, uint8_t format)
+{
+    if (!reply || reply->type != type || reply->format != format)
+        return {};
+    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply)),
+                      xcb_get_property_value_length(reply));
+}
+
+QList<quint32> PropertyValues32(const xcb_get_property_reply_t *reply, xcb_atom_t type)
+{
+    const QByteArray bytes = PropertyBytes(reply, type, 32);
+    QList<quint32> values(bytes.size() / 4);
+    if (!values.isEmpty())
+        std::memcpy(values.data(), bytes.constData(), size_t(values.size()) * 4);
+    return values;
+}
+
+// _NET_WM_NAME, else WM_NAME.
+struct TitleRequest
+{
+    xcb_get_property_cookie_t netName;
+    xcb_get_property_cookie_t name;
+};
+
+TitleRequest RequestTitle(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t netWmName,
+                          xcb_atom_t utf8String)
+{
+    return {xcb_get_property(connection, 0, window, netWmName, utf8String, 0, 1024),
+            xcb_get_property(connection, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 1024)};
+}
+
+QString ReadTitle(xcb_connection_t *connection, const TitleRequest &request, xcb_atom_t utf8String)
+{
+    const PropertyReply netName = ReadProperty(connection, request.netName);
+    const PropertyReply name = ReadProperty(connection, request.name);
+    const QString title = QString::fromUtf8(PropertyBytes(netName.get(), utf8String, 8));
+    return title.isEmpty() ? QString::fromLocal8Bit(PropertyBytes(name.get(), XCB_ATOM_STRING, 8).constData())
+                           : title;
+}
+
+xcb_get_property_cookie_t RequestIcons(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t netWmIcon)
+{
+    // Up to 256 x 256 pixels of icons in all.
+    return xcb_get_property(connection, 0, window, netWmIcon, XCB_ATOM_CARDINAL, 0, 65536 + 64);
+}
+
+QList<QImage> ReadIcons(xcb_connection_t *connection, xcb_get_property_cookie_t request)
+{
+    const PropertyReply reply = ReadProperty(connection, request);
+    const QList<quint32> values = PropertyValues32(reply.get(), XCB_ATOM_CARDINAL);
+    // Each icon: width, height, then width x height ARGB pixels.
+    QList<QImage> icons;
+    for (qsizetype at = 0; at + 2 <= values.size();) {
+        const qsizetype width = values[at], height = values[at + 1];
+        if (width == 0 || height == 0 || width > 1024 || height > 1024
+            || width * height > values.size() - at - 2)
+            break;
+        QImage icon(int(width), int(height), QImage::Format_ARGB32);
+        for (qsizetype y = 0; y < height; ++y)
+            std::memcpy(icon.scanLine(int(y)), values.constData() + at + 2 + y * width, size_t(width) * 4);
+        icons.append(icon);
+        at += 2 + width * height;
+    }
+    return icons;
+}
+
+xcb_get_property_cookie_t RequestProtocols(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t wmProtocols)
+{
+    return xcb_get_property(connection, 0, window, wmProtocols, XCB_ATOM_ATOM, 0, 64);
+}
+
+QList<quint32> ReadProtocols(xcb_connection_t *connection, xcb_get_property_cookie_t request)
+{
+    const PropertyReply reply = ReadProperty(connection, request);
+    return PropertyValues32(reply.get(), XCB_ATOM_ATOM);
+}
+
+struct InputModelRequest
+{
+    xcb_get_property_cookie_t hints;
+    xcb_get_property_cookie_t protocols;
+};
+
+InputModelRequest RequestInputModel(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t wmProtocols)
+{
+    return {xcb_get_property(connection, 0, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9),
+            RequestProtocols(connection, window, wmProtocols)};
+}
+
+InputModel ReadInputModel(xcb_connection_t *connection, const InputModelRequest &request, xcb_atom_t takeFocus)
+{
+    const PropertyReply hintsReply = ReadProperty(connection, request.hints);
+    // WM_HINTS: flags, then the input hint.
+    constexpr quint32 InputHintFlag = 1;
+    const QList<quint32> hints = PropertyValues32(hintsReply.get(), XCB_ATOM_WM_HINTS);
+    InputModel input;
+    if (hints.size() >= 2 && (hints[0] & InputHintFlag))
+        input.acceptsFocus = hints[1] != 0;
+    input.takesFocus = ReadProtocols(connection, request.protocols).contains(takeFocus);
+    return input;
+}
+
 } // namespace
 
 EditorProcess EditorProcess::Of(qint64 pid)
@@ -281,8 +391,9 @@ quintptr X11Windows::ClientWindowOf(quintptr window, int depth) const
 
 // The three questions go out together: one round trip, where a server busy
 // with a window just mapped (XWayland) makes every round trip slow. Errors (a
-// window gone) come back with the replies, not to Qt's handler.
-bool X11Windows::Qualifies(quintptr client, const EditorProcess &editor) const
+// window gone) come back with the replies, not to Qt's handler. A window that
+// qualifies is alive, though its id may be one an ended window had.
+bool X11Windows::Qualifies(quintptr client, const EditorProcess &editor)
 {
     xcb_connection_t *connection = QtConnection();
     if (!connection)
@@ -299,8 +410,11 @@ bool X11Windows::Qualifies(quintptr client, const EditorProcess &editor) const
     if (pidReply && pidReply->type == XCB_ATOM_CARDINAL && pidReply->format == 32
         && xcb_get_property_value_length(pidReply.get()) == 4)
         pid = *static_cast<const quint32 *>(xcb_get_property_value(pidReply.get()));
-    return BelongsToEditor(pid, editor) && attributes && !attributes->override_redirect
-           && attributes->map_state == XCB_MAP_STATE_VIEWABLE && owner && owner->type == XCB_NONE;
+    const bool qualifies = BelongsToEditor(pid, editor) && attributes && !attributes->override_redirect
+                           && attributes->map_state == XCB_MAP_STATE_VIEWABLE && owner && owner->type == XCB_NONE;
+    if (qualifies)
+        ended_.remove(client);
+    return qualifies;
 }
 
 bool X11Windows::HasProperty(quintptr window, unsigned long atom) const
@@ -460,7 +574,7 @@ void X11Windows::SelectRootEvents()
 
 bool X11Windows::IsWindow(quintptr window) const
 {
-    if (!display_ || window == 0)
+    if (!display_ || window == 0 || ended_.contains(window))
         return false;
     ForeignWindowErrors errors(display_);
     XWindowAttributes attributes;
@@ -494,66 +608,40 @@ QSize X11Windows::WindowSize(quintptr window) const
 
 QString X11Windows::WindowTitle(quintptr window) const
 {
-    if (!display_ || window == 0)
+    xcb_connection_t *connection = QtConnection();
+    if (!connection || window == 0)
         return {};
-    ForeignWindowErrors errors(display_);
-    QString title;
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char *data = nullptr;
-    if (XGetWindowProperty(display_, window, atomNetWmName_, 0, 1024, False, atomUtf8String_,
-                           &type, &format, &items, &after, &data)
-            == Success
-        && type == atomUtf8String_ && format == 8)
-        title = QString::fromUtf8(reinterpret_cast<const char *>(data), int(items));
-    if (data)
-        XFree(data);
-    char *name = nullptr;
-    if (title.isEmpty() && XFetchName(display_, window, &name) && name) {
-        title = QString::fromLocal8Bit(name);
-        XFree(name);
-    }
-    ScheduleEventProcessing();
-    return title;
+    const auto request = RequestTitle(connection, xcb_window_t(window), atomNetWmName_, atomUtf8String_);
+    return ReadTitle(connection, request, atomUtf8String_);
 }
 
 QList<QImage> X11Windows::WindowIcons(quintptr window) const
 {
-    QList<QImage> icons;
-    if (!display_ || window == 0)
-        return icons;
-    ForeignWindowErrors errors(display_);
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char *data = nullptr;
-    // Up to 256 x 256 pixels of icons in all.
-    if (XGetWindowProperty(display_, window, atomNetWmIcon_, 0, 65536 + 64, False, XA_CARDINAL,
-                           &type, &format, &items, &after, &data)
-            == Success
-        && type == XA_CARDINAL && format == 32) {
-        // Each icon: width, height, then width x height ARGB pixels, one per long.
-        const auto *values = reinterpret_cast<const unsigned long *>(data);
-        for (unsigned long at = 0; at + 2 <= items;) {
-            const unsigned long width = values[at], height = values[at + 1];
-            if (width == 0 || height == 0 || width > 1024 || height > 1024
-                || width * height > items - at - 2)
-                break;
-            QImage icon(int(width), int(height), QImage::Format_ARGB32);
-            for (unsigned long y = 0; y < height; ++y) {
-                auto *line = reinterpret_cast<QRgb *>(icon.scanLine(int(y)));
-                for (unsigned long x = 0; x < width; ++x)
-                    line[x] = QRgb(values[at + 2 + y * width + x] & 0xffffffffUL);
-            }
-            icons.append(icon);
-            at += 2 + width * height;
-        }
-    }
-    if (data)
-        XFree(data);
-    ScheduleEventProcessing();
-    return icons;
+    xcb_connection_t *connection = QtConnection();
+    if (!connection || window == 0)
+        return {};
+    return ReadIcons(connection, RequestIcons(connection, xcb_window_t(window), atomNetWmIcon_));
+}
+
+// All questions go out before the first answer is read: a server busy with a
+// window just mapped (XWayland) makes every round trip slow.
+WindowLook X11Windows::LookAt(quintptr window) const
+{
+    xcb_connection_t *connection = QtConnection();
+    if (!connection || window == 0)
+        return {};
+    const auto client = xcb_window_t(window);
+    const auto geometryRequest = xcb_get_geometry(connection, client);
+    const auto titleRequest = RequestTitle(connection, client, atomNetWmName_, atomUtf8String_);
+    const auto iconsRequest = RequestIcons(connection, client, atomNetWmIcon_);
+    const auto inputRequest = RequestInputModel(connection, client, atomWmProtocols_);
+    WindowLook look;
+    if (const Reply<xcb_get_geometry_reply_t> geometry{xcb_get_geometry_reply(connection, geometryRequest, nullptr)})
+        look.size = QSize(geometry->width, geometry->height);
+    look.title = ReadTitle(connection, titleRequest, atomUtf8String_);
+    look.icons = ReadIcons(connection, iconsRequest);
+    look.input = ReadInputModel(connection, inputRequest, atomWmTakeFocus_);
+    return look;
 }
 
 QPoint X11Windows::RootPosition(quintptr window) const
@@ -640,8 +728,9 @@ quintptr X11Windows::ParentOf(quintptr window) const
     return parent;
 }
 
-void X11Windows::Withdraw(quintptr window, int timeoutMs)
+void X11Windows::StartWithdraw(quintptr window)
 {
+    withdrawing_ = 0;
     xcb_connection_t *connection = QtConnection();
     if (!display_ || !connection || window == 0)
         return;
@@ -651,37 +740,51 @@ void X11Windows::Withdraw(quintptr window, int timeoutMs)
     SelectOnQtConnection(connection, client, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
     // The frame seen as the window was found saves asking a server that may
     // still be busy with the window's map; it is news only once.
-    quintptr parent = framedClients_.key(window, 0);
+    quintptr frame = framedClients_.key(window, 0);
     framedClients_.clear();
-    if (parent == 0)
-        parent = ParentOf(window);
-    if (parent == 0 || parent == Root()) {
+    if (frame == 0)
+        frame = ParentOf(window);
+    if (frame == 0 || frame == Root()) {
         SelectOnQtConnection(connection, client, XCB_EVENT_MASK_NO_EVENT);
         return;
     }
-    // The manager is done when it has taken the window out of its frame (openbox
-    // puts it back on the root before it drops WM_STATE) or has marked it
-    // withdrawn in WM_STATE (weston's XWayland manager leaves it in its
-    // unmapped frame). Its answer is waited for as events, not by asking.
-    QEventLoop loop;
-    const auto conclude = [&](bool answered) {
-        if (answered)
-            loop.quit();
-    };
-    const auto notices = connect(this, &X11Windows::withdrawNoticed, &loop, [&](bool leftFrame) {
-        conclude(leftFrame || !IsManaged(window));
-    });
     withdrawing_ = window;
+    withdrawFrame_ = frame;
+    withdrawAnswered_ = false;
     SendWithdraw(connection, xcb_window_t(Root()), client);
-    // A manager that answers in some other way is looked at now and then.
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, &loop, [&] { conclude(!IsManaged(window) || ParentOf(window) != parent); });
-    poll.start(WithdrawPollMs);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    withdrawing_ = 0;
-    disconnect(notices);
-    SelectOnQtConnection(connection, client, XCB_EVENT_MASK_NO_EVENT);
+}
+
+// The manager is done when it has taken the window out of its frame (openbox
+// puts it back on the root before it drops WM_STATE) or has marked it withdrawn
+// in WM_STATE (weston's XWayland manager leaves it in its unmapped frame).
+void X11Windows::NoteWithdrawNotice(bool leftFrame)
+{
+    if (withdrawAnswered_ || !(leftFrame || !IsManaged(withdrawing_)))
+        return;
+    withdrawAnswered_ = true;
+    withdrawnInFrame_ = !leftFrame;
+    emit withdrawAnswered();
+}
+
+// The manager's answer is waited for as events, not by asking.
+bool X11Windows::FinishWithdraw(int timeoutMs)
+{
+    if (withdrawing_ == 0)
+        return false;
+    if (!withdrawAnswered_) {
+        QEventLoop loop;
+        connect(this, &X11Windows::withdrawAnswered, &loop, &QEventLoop::quit);
+        // A manager that answers in some other way is looked at now and then.
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &loop, [this] {
+            NoteWithdrawNotice(ParentOf(withdrawing_) != withdrawFrame_);
+        });
+        poll.start(WithdrawPollMs);
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    SelectOnQtConnection(QtConnection(), xcb_window_t(std::exchange(withdrawing_, 0)), XCB_EVENT_MASK_NO_EVENT);
+    return withdrawAnswered_ && withdrawnInFrame_;
 }
 
 void X11Windows::MoveToRoot(quintptr window, QPoint rootPos)
@@ -696,24 +799,36 @@ void X11Windows::MoveToRoot(quintptr window, QPoint rootPos)
 
 // Made on Qt's connection, which holds the container's redirection: the
 // requests take effect at once, and a request of the client's own that comes
-// after them is redirected to us rather than overridden. Checked to the end:
-// the window is in place before our own connection looks at it.
-void X11Windows::PutInto(quintptr window, quintptr container, QSize size)
+// after them is redirected to us rather than overridden. The parent asked for
+// last is the answer to all: the window is in place before our own connection
+// looks at it.
+void X11Windows::StartPutInto(quintptr window, quintptr container)
 {
+    putIntoAnswer_.reset();
     xcb_connection_t *connection = QtConnection();
     if (!connection || window == 0 || container == 0)
         return;
     const auto client = xcb_window_t(window);
     xcb_discard_reply(connection,
                       xcb_reparent_window_checked(connection, client, xcb_window_t(container), 0, 0).sequence);
-    if (!size.isEmpty()) {
-        const uint32_t values[] = {uint32_t(size.width()), uint32_t(size.height())};
-        xcb_discard_reply(connection, xcb_configure_window_checked(connection, client,
-                                                                   XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                                                                   values)
-                                          .sequence);
-    }
-    std::free(xcb_request_check(connection, xcb_map_window_checked(connection, client)));
+    xcb_discard_reply(connection, xcb_map_window_checked(connection, client).sequence);
+    putIntoAnswer_ = xcb_query_tree(connection, client).sequence;
+    xcb_flush(connection);
+}
+
+quintptr X11Windows::FinishPutInto()
+{
+    if (!putIntoAnswer_)
+        return 0;
+    const xcb_query_tree_cookie_t answer{*std::exchange(putIntoAnswer_, std::nullopt)};
+    const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(QtConnection(), answer, nullptr));
+    return tree ? tree->parent : 0;
+}
+
+quintptr X11Windows::PutInto(quintptr window, quintptr container)
+{
+    StartPutInto(window, container);
+    return FinishPutInto();
 }
 
 void X11Windows::Map(quintptr window)
@@ -771,38 +886,37 @@ void X11Windows::Activate(quintptr window)
 
 bool X11Windows::ListsProtocol(quintptr window, unsigned long protocol) const
 {
-    Atom *protocols = nullptr;
-    int count = 0;
-    bool listed = false;
-    if (XGetWMProtocols(display_, window, &protocols, &count)) {
-        listed = std::find(protocols, protocols + count, protocol) != protocols + count;
-        XFree(protocols);
-    }
-    return listed;
+    xcb_connection_t *connection = QtConnection();
+    return connection
+           && ReadProtocols(connection, RequestProtocols(connection, xcb_window_t(window), atomWmProtocols_))
+                  .contains(quint32(protocol));
 }
 
+// On Qt's connection, without waiting: errors (a window gone) are dropped.
 void X11Windows::SendProtocolMessage(quintptr window, unsigned long protocol, unsigned long time)
 {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = atomWmProtocols_;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(protocol);
-    event.xclient.data.l[1] = static_cast<long>(time);
-    XSendEvent(display_, window, False, NoEventMask, &event);
+    xcb_connection_t *connection = QtConnection();
+    if (!connection)
+        return;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.window = xcb_window_t(window);
+    message.type = xcb_atom_t(atomWmProtocols_);
+    message.format = 32;
+    message.data.data32[0] = quint32(protocol);
+    message.data.data32[1] = quint32(time);
+    xcb_discard_reply(connection, xcb_send_event_checked(connection, 0, xcb_window_t(window), XCB_EVENT_MASK_NO_EVENT,
+                                                         AsSentEvent(message).data())
+                                      .sequence);
+    xcb_flush(connection);
 }
 
 bool X11Windows::SendCloseRequest(quintptr window)
 {
-    if (!display_ || window == 0)
+    if (window == 0 || !ListsProtocol(window, atomWmDeleteWindow_))
         return false;
-    ForeignWindowErrors errors(display_);
-    const bool supported = ListsProtocol(window, atomWmDeleteWindow_);
-    if (supported)
-        SendProtocolMessage(window, atomWmDeleteWindow_, CurrentTime);
-    ScheduleEventProcessing();
-    return supported;
+    SendProtocolMessage(window, atomWmDeleteWindow_, XCB_CURRENT_TIME);
+    return true;
 }
 
 void X11Windows::SetInputFocus(quintptr window)
@@ -816,22 +930,33 @@ void X11Windows::SetInputFocus(quintptr window)
 
 void X11Windows::GiveFocus(quintptr window)
 {
-    if (!OnceMapped(window, MapAction::Focus))
+    if (OnceMapped(window, MapAction::Focus))
+        GiveFocus(window, InputModelOf(window));
+}
+
+// The same time for both steps: a later stamp on ours would make the client's
+// own focus change, stamped with the message's time, count as stale.
+void X11Windows::GiveFocus(quintptr window, InputModel input)
+{
+    xcb_connection_t *connection = QtConnection();
+    if (!connection || window == 0)
         return;
-    ForeignWindowErrors errors(display_);
-    bool acceptsFocus = true;
-    if (XWMHints *hints = XGetWMHints(display_, window)) {
-        if (hints->flags & InputHint)
-            acceptsFocus = hints->input;
-        XFree(hints);
-    }
-    // The same time for both steps: a later stamp on ours would make the client's
-    // own focus change, stamped with the message's time, count as stale.
-    if (acceptsFocus)
-        XSetInputFocus(display_, window, RevertToParent, CurrentTime);
-    if (ListsProtocol(window, atomWmTakeFocus_))
-        SendProtocolMessage(window, atomWmTakeFocus_, CurrentTime);
-    ScheduleEventProcessing();
+    if (input.acceptsFocus)
+        xcb_discard_reply(connection, xcb_set_input_focus_checked(connection, XCB_INPUT_FOCUS_PARENT,
+                                                                  xcb_window_t(window), XCB_CURRENT_TIME)
+                                          .sequence);
+    if (input.takesFocus)
+        SendProtocolMessage(window, atomWmTakeFocus_, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+}
+
+InputModel X11Windows::InputModelOf(quintptr window) const
+{
+    xcb_connection_t *connection = QtConnection();
+    if (!connection)
+        return {};
+    return ReadInputModel(connection, RequestInputModel(connection, xcb_window_t(window), atomWmProtocols_),
+                          atomWmTakeFocus_);
 }
 
 quintptr X11Windows::FocusedWindow() const
@@ -850,15 +975,22 @@ void X11Windows::Watch(quintptr window)
     if (!display_ || window == 0)
         return;
     watched_.insert(window);
+    ended_.remove(window);
     ForeignWindowErrors errors(display_);
     XSelectInput(display_, window, StructureNotifyMask | PropertyChangeMask);
     // A window that ended before the selection took effect sends no notice.
     if (errors.MetGoneWindow())
         QTimer::singleShot(0, this, [this, window] {
             if (watched_.remove(window))
-                emit windowDestroyed(window);
+                NoteEnded(window);
         });
     ScheduleEventProcessing();
+}
+
+void X11Windows::NoteEnded(quintptr window)
+{
+    ended_.insert(window);
+    emit windowDestroyed(window);
 }
 
 void X11Windows::WatchFocusOf(quintptr window)
@@ -971,7 +1103,7 @@ void X11Windows::HandleEvent(const XEvent &event)
     case DestroyNotify:
         onMap_.remove(event.xdestroywindow.window);
         if (watched_.remove(event.xdestroywindow.window))
-            emit windowDestroyed(event.xdestroywindow.window);
+            NoteEnded(event.xdestroywindow.window);
         break;
     case MapNotify:
         if (event.xmap.event == Root())
@@ -1062,14 +1194,14 @@ bool X11Windows::nativeEventFilter(const QByteArray &eventType, void *message, q
     case XCB_REPARENT_NOTIFY: {
         const auto *reparent = reinterpret_cast<const xcb_reparent_notify_event_t *>(event);
         if (withdrawing_ && reparent->window == withdrawing_ && reparent->event == withdrawing_)
-            emit withdrawNoticed(true);
+            NoteWithdrawNotice(true);
         WatchOwnFrame(reparent);
         return false;
     }
     case XCB_PROPERTY_NOTIFY: {
         const auto *property = reinterpret_cast<const xcb_property_notify_event_t *>(event);
         if (withdrawing_ && property->window == withdrawing_ && property->atom == atomWmState_)
-            emit withdrawNoticed(false);
+            NoteWithdrawNotice(false);
         return false;
     }
     case XCB_MAP_REQUEST:

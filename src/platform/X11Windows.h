@@ -32,6 +32,22 @@ struct EditorProcess
     static EditorProcess Of(qint64 pid);
 };
 
+// A client's input model (ICCCM): its input hint, and whether it lists WM_TAKE_FOCUS.
+struct InputModel
+{
+    bool acceptsFocus = true;
+    bool takesFocus = false;
+};
+
+// What taking a window needs to know of it, read in one round trip.
+struct WindowLook
+{
+    QSize size; // invalid: the window is gone
+    QString title;
+    QList<QImage> icons;
+    InputModel input;
+};
+
 // Window services Qt lacks, on our own X connection: finding another process's
 // top-level windows, reparenting them to the root, focus, close requests and
 // notice of their end, title and icon. For windows held in our containers it
@@ -66,6 +82,7 @@ public:
     QString WindowTitle(quintptr window) const;
     // The window's icons (_NET_WM_ICON), one image per size; empty when it has none.
     QList<QImage> WindowIcons(quintptr window) const;
+    WindowLook LookAt(quintptr window) const;
     QPoint RootPosition(quintptr window) const;
     // The outer geometry of the window's frame (the window itself without a manager).
     QRect FrameGeometry(quintptr window) const;
@@ -79,15 +96,22 @@ public:
     quintptr Root() const;
 
     // A window that a window manager holds in its frame is withdrawn (unmapped,
-    // with the synthetic UnmapNotify of the conventions) and waited for until the
-    // manager has let go of it.
-    void Withdraw(quintptr window, int timeoutMs = 1000);
+    // with the synthetic UnmapNotify of the conventions); FinishWithdraw waits
+    // until the manager has let go of it. A manager answers late (weston's in
+    // about 10 ms): other work can be done meanwhile. FinishWithdraw tells
+    // whether the manager left the window in its frame: such a manager (weston's)
+    // takes the window once more when it sees it leave the frame.
+    void StartWithdraw(quintptr window);
+    bool FinishWithdraw(int timeoutMs = 1000);
     // Unmaps the window and reparents it to the root at rootPos; Map shows it again.
     void MoveToRoot(quintptr window, QPoint rootPos);
-    // Puts the window into the container at its top-left, shown, at the given
-    // size (or its own): on the take, and after someone else (a late window
-    // manager) took it away.
-    void PutInto(quintptr window, quintptr container, QSize size = QSize());
+    // Puts the window into the container at its top-left, shown: on the take,
+    // and after someone else (a late window manager) took it away. Gives the
+    // window's parent afterwards, 0 when the window is gone. Split in two,
+    // other work can be done while the server works.
+    quintptr PutInto(quintptr window, quintptr container);
+    void StartPutInto(quintptr window, quintptr container);
+    quintptr FinishPutInto();
     void Map(quintptr window);
     // Restores a top-level window from its minimized state and raises it; with
     // a position it also moves the window (its frame, under a manager) there.
@@ -105,6 +129,8 @@ public:
     // lists that protocol, so that it hands the focus to its focused widget.
     // A window not mapped yet gets it once it is.
     void GiveFocus(quintptr window);
+    // The same for a window known to be mapped whose input model is known.
+    void GiveFocus(quintptr window, InputModel input);
     quintptr FocusedWindow() const;
 
     // A held window's size and its position in root coordinates, sent to it as
@@ -146,14 +172,14 @@ signals:
     void focusArrived(quintptr window);
     // A held window asks for a size (invalid: it asked only to move or restack).
     void configureRequested(quintptr window, QSize size);
-    // The window being withdrawn left its frame or had its WM_STATE changed
-    // (for the withdraw's own wait).
-    void withdrawNoticed(bool leftFrame);
+    // The manager has let go of the window being withdrawn (for the withdraw's own wait).
+    void withdrawAnswered();
 
 private:
     enum class MapAction { Focus, Activate };
 
     void ProcessEvents();
+    void NoteEnded(quintptr window);
     void HandleEvent(const _XEvent &event);
     void SelectRootEvents();
     void OnRootChildMapped(quintptr window);
@@ -161,6 +187,9 @@ private:
     bool OnceMapped(quintptr window, MapAction action);
     void OnMapped(quintptr window);
     bool ListsProtocol(quintptr window, unsigned long protocol) const;
+    // A notice of the window being withdrawn: out of its frame, or its WM_STATE changed.
+    void NoteWithdrawNotice(bool leftFrame);
+    InputModel InputModelOf(quintptr window) const;
     void SendProtocolMessage(quintptr window, unsigned long protocol, unsigned long time);
     quintptr TopLevelAncestor(quintptr window) const;
     void ScheduleEventProcessing() const;
@@ -171,7 +200,7 @@ private:
     // The client windows of the viewable top-level windows, from the bottom of
     // the stacking order up.
     QList<quintptr> ViewableClients(const std::function<bool(quintptr)> &isClient) const;
-    bool Qualifies(quintptr client, const EditorProcess &editor) const;
+    bool Qualifies(quintptr client, const EditorProcess &editor);
     // The editor's window in a top-level window that was just mapped, if it is one.
     QList<quintptr> EditorWindowIn(quintptr topLevel, const EditorProcess &editor);
     qint64 WindowPid(quintptr window) const;
@@ -198,7 +227,13 @@ private:
     // Frames holding our top-level windows, and the window each holds.
     QHash<quint32, quint32> ownFrames_;
     bool rootMapsWanted_ = false;
+    // The window being withdrawn, and the frame it is withdrawn from.
     quintptr withdrawing_ = 0;
+    quintptr withdrawFrame_ = 0;
+    bool withdrawAnswered_ = false;
+    bool withdrawnInFrame_ = false;
+    // The sequence number of the question that ends a put-in.
+    std::optional<unsigned int> putIntoAnswer_;
     // Seen during the last wait for a window, until a withdraw uses it: the
     // client a window manager put into each frame.
     QHash<quintptr, quintptr> framedClients_;
@@ -207,6 +242,10 @@ private:
     Display *display_ = nullptr;
     QSocketNotifier *notifier_ = nullptr;
     QSet<quintptr> watched_;
+    // Watched windows seen to end. Not asked about again: the server may have
+    // given the id to another client's window meanwhile. An id leaves the set
+    // when a window with it is found or watched anew.
+    QSet<quintptr> ended_;
     // Actions waiting for their window to be mapped.
     QHash<quintptr, MapAction> onMap_;
     unsigned long atomWmState_ = 0;

@@ -51,6 +51,7 @@ protected:
 // into the pane. An editor that withdraws its window does so later than this.
 constexpr qint64 SettlingMs = 1000;
 constexpr int SettleCheckMs = 30;
+constexpr int LateManagerPollMs = 5;
 // A window manager has moved our main window this long after we asked.
 constexpr int ManagerMoveMs = 150;
 // The main window focused again this soon after the editor was given the
@@ -113,6 +114,10 @@ bool EditorHost::IsWindow(quintptr hWnd) const
     return x11_.IsWindow(hWnd);
 }
 
+// The window manager takes a while to let go of the window: what the take needs
+// to know of it is read meanwhile. The sub-window is shown only then: a window
+// of ours shown while the server is still busy with the editor's map slows the
+// manager's answer.
 void EditorHost::TakeIntoPane(quintptr hWnd)
 {
     if (captured_.contains(hWnd)) {
@@ -121,21 +126,23 @@ void EditorHost::TakeIntoPane(quintptr hWnd)
     }
     if (!pane_)
         return;
-    x11_.Withdraw(hWnd);
-    const QSize size = x11_.WindowSize(hWnd);
-    if (!size.isValid())
+    x11_.StartWithdraw(hWnd);
+    const WindowLook look = x11_.LookAt(hWnd);
+    if (!look.size.isValid()) {
+        x11_.FinishWithdraw();
         return;
+    }
     QMdiSubWindow *sub = spare_ ? std::exchange(spare_, nullptr).data() : NewSubWindow();
-    sub->widget()->resize(size);
+    sub->widget()->resize(look.size);
     sub->installEventFilter(this);
+    sub->setWindowTitle(CaptionOf(hWnd, look.title));
+    sub->setWindowIcon(IconOf(hWnd, look.icons));
     Captured entry{sub, 0, {}, {}};
+    entry.managerTakesLate = x11_.FinishWithdraw();
     entry.taken.start();
     captured_.insert(hWnd, entry);
-    ShowTitle(hWnd);
-    ShowIcon(hWnd);
-    ShowSubWindow(sub, !takenBefore_.contains(hWnd));
+    Hold(hWnd, sub, !takenBefore_.contains(hWnd), look.input);
     takenBefore_.insert(hWnd);
-    Hold(hWnd, sub);
 }
 
 // The first time the sub-window fills the pane; later it keeps the window's size.
@@ -152,25 +159,32 @@ void EditorHost::ShowSubWindow(QMdiSubWindow *sub, bool fill)
     sub->move(0, 0);
 }
 
-void EditorHost::Hold(quintptr hWnd, QMdiSubWindow *sub)
+// The window goes in at its own size, and is sized to the holder as the holder
+// gets its size: the editor never sees a passing size (a terminal would hand it
+// to the program it runs). Qt waits for the server as it shows the sub-window,
+// and the put-in is done by then.
+void EditorHost::Hold(quintptr hWnd, QMdiSubWindow *sub, bool fill, InputModel input)
 {
-    const QWidget *holder = sub->widget();
-    const quintptr frame = holder->winId();
+    const quintptr frame = sub->widget()->winId();
     captured_[hWnd].frame = frame;
     QtX11Connection::AddToSaveSet(hWnd);
     // Watched first: a window manager that finishes its own work late (weston's)
     // and takes the window back into its frame is seen doing so.
     x11_.Watch(hWnd);
-    // Sized as it goes in, so that the editor never sees a passing size: a
-    // terminal would hand it to the program it runs.
-    x11_.PutInto(hWnd, frame, holder->size());
+    x11_.StartPutInto(hWnd, frame);
+    ShowSubWindow(sub, fill);
+    const quintptr parent = x11_.FinishPutInto();
+    if (parent == 0) {
+        Forget(hWnd);
+        return;
+    }
     // A window manager that finished its own work late may have taken the
     // window back already; later moves are seen as they come.
-    if (x11_.ParentOf(hWnd) != frame)
+    if (parent != frame)
         PutBack(hWnd);
     x11_.WatchForTransients(true);
     if (pane_->activeSubWindow() == sub)
-        FocusEditor(hWnd);
+        FocusEditor(hWnd, input);
     ScheduleGeometryConfirmation();
     emit windowCaptured(hWnd);
 }
@@ -244,6 +258,7 @@ void EditorHost::ConfirmGeometry(quintptr hWnd)
 
 void EditorHost::GiveBackToDesktop(quintptr hWnd)
 {
+    WaitForLateManager(hWnd);
     const auto it = captured_.constFind(hWnd);
     if (it == captured_.cend())
         return;
@@ -257,6 +272,28 @@ void EditorHost::GiveBackToDesktop(quintptr hWnd)
     // Our windows are gone on the server before the window shows on its own.
     QtX11Connection::Sync();
     x11_.Map(hWnd);
+}
+
+// A manager that takes the window once more when it sees it left its frame
+// (into a window of its own, unmapped) does so a moment after the take: that
+// must be over before the window goes back to the desktop, or the manager's
+// move would come after ours and hide the window.
+void EditorHost::WaitForLateManager(quintptr hWnd)
+{
+    const auto pending = [this, hWnd] {
+        const auto it = captured_.constFind(hWnd);
+        return it != captured_.cend() && it->managerTakesLate && Settling(*it);
+    };
+    if (!pending())
+        return;
+    QEventLoop loop;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!pending())
+            loop.quit();
+    });
+    poll.start(LateManagerPollMs);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void EditorHost::GiveAllBackToDesktop()
@@ -319,6 +356,7 @@ bool EditorHost::Settling(const Captured &held)
 // ours: once a burst has passed, a window put back is looked at again.
 void EditorHost::PutBack(quintptr hWnd)
 {
+    captured_[hWnd].managerTakesLate = false;
     x11_.PutInto(hWnd, captured_.value(hWnd).frame);
     // As a window manager does after it reparented a client: the editor learns
     // where it is again (the other manager told it otherwise meanwhile).
@@ -356,20 +394,29 @@ void EditorHost::ShowTitle(quintptr hWnd)
 
 void EditorHost::ShowIcon(quintptr hWnd)
 {
-    QMdiSubWindow *sub = SubWindowOf(hWnd);
-    if (!sub)
-        return;
-    QIcon icon;
-    for (const QImage &image : x11_.WindowIcons(hWnd))
-        icon.addPixmap(QPixmap::fromImage(image));
-    if (icon.isNull() && fileNameOf)
-        icon = FileIcons::Associated(fileNameOf(hWnd));
-    sub->setWindowIcon(icon);
+    if (QMdiSubWindow *sub = SubWindowOf(hWnd))
+        sub->setWindowIcon(IconOf(hWnd, x11_.WindowIcons(hWnd)));
 }
 
 QString EditorHost::Caption(quintptr hWnd) const
 {
-    return EditorCaption(x11_.WindowTitle(hWnd), fileNameOf ? fileNameOf(hWnd) : QString());
+    return CaptionOf(hWnd, x11_.WindowTitle(hWnd));
+}
+
+QString EditorHost::CaptionOf(quintptr hWnd, const QString &title) const
+{
+    return EditorCaption(title, fileNameOf ? fileNameOf(hWnd) : QString());
+}
+
+// The editor's own icons, else the icon of its file's type.
+QIcon EditorHost::IconOf(quintptr hWnd, const QList<QImage> &images) const
+{
+    QIcon icon;
+    for (const QImage &image : images)
+        icon.addPixmap(QPixmap::fromImage(image));
+    if (icon.isNull() && fileNameOf)
+        icon = FileIcons::Associated(fileNameOf(hWnd));
+    return icon;
 }
 
 quintptr EditorHost::ActiveOf(const QList<quintptr> &windows) const
@@ -497,6 +544,12 @@ quintptr EditorHost::CapturedIn(const QObject *object) const
 void EditorHost::FocusEditor(quintptr hWnd)
 {
     x11_.GiveFocus(hWnd);
+    editorHasFocus_ = true;
+}
+
+void EditorHost::FocusEditor(quintptr hWnd, InputModel input)
+{
+    x11_.GiveFocus(hWnd, input);
     editorHasFocus_ = true;
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 
 class Form1;
+class QIcon;
 class QMdiArea;
 class QMdiSubWindow;
 class QWindow;
@@ -95,16 +96,20 @@ private:
         quintptr frame = 0;    // our X window the editor window sits in
         QPoint confirmedAt;    // root position last told to the editor
         QElapsedTimer taken;   // since the window came into the pane
+        // The window manager kept the window in its frame when it let go, and
+        // takes it once more when it sees it left (weston's does).
+        bool managerTakesLate = false;
     };
 
     QMdiSubWindow *NewSubWindow();
     void PrepareSubWindow();
     void ShowSubWindow(QMdiSubWindow *sub, bool fill);
     // Puts the window into its sub-window, shown, and starts looking after it.
-    void Hold(quintptr hWnd, QMdiSubWindow *sub);
+    void Hold(quintptr hWnd, QMdiSubWindow *sub, bool fill, InputModel input);
     void Forget(quintptr hWnd);
     void OnDestroyed(quintptr hWnd);
     void FocusEditor(quintptr hWnd);
+    void FocusEditor(quintptr hWnd, InputModel input);
     quintptr CapturedIn(const QObject *object) const;
     void OnClickedInside(quintptr frame);
     void OnMainWindowFocused();
@@ -114,9 +119,12 @@ private:
     static bool Settling(const Captured &held);
     void PutBack(quintptr hWnd);
     void CheckPutBackWindows();
+    void WaitForLateManager(quintptr hWnd);
     void OnTransientAppeared(quintptr dialog, quintptr owner);
     void ShowTitle(quintptr hWnd);
     void ShowIcon(quintptr hWnd);
+    QString CaptionOf(quintptr hWnd, const QString &title) const;
+    QIcon IconOf(quintptr hWnd, const QList<QImage> &images) const;
     // Sizes the sub-window so that the editor window gets windowSize.
     void SizeSubWindowFor(QMdiSubWindow *sub, QSize windowSize);
     QSize PaneRoomFor(const QMdiSubWindow *sub) const;

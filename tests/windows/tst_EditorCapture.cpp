@@ -176,6 +176,7 @@ private slots:
     void dragInTheEditorLeavesThePanesAlone();
     void closingTheSubWindowAsksTheEditor_data();
     void closingTheSubWindowAsksTheEditor();
+    void reopensAfterTheEditorClosedItsWindow_data();
     void reopensAfterTheEditorClosedItsWindow();
     void modeSwitchMovesWindowsWithoutLosingThem_data();
     void modeSwitchMovesWindowsWithoutLosingThem();
@@ -637,8 +638,16 @@ void tst_EditorCapture::closingTheSubWindowAsksTheEditor()
     }
 }
 
+void tst_EditorCapture::reopensAfterTheEditorClosedItsWindow_data()
+{
+    QTest::addColumn<int>("reopenMode");
+    QTest::newRow("in the pane") << 1;
+    QTest::newRow("on the desktop") << 2;
+}
+
 void tst_EditorCapture::reopensAfterTheEditorClosedItsWindow()
 {
+    QFETCH(int, reopenMode);
     clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
     Open(entry, QStringLiteral("c"), QString());
     const quintptr first = entry->hWnd;
@@ -646,13 +655,16 @@ void tst_EditorCapture::reopensAfterTheEditorClosedItsWindow()
     QTRY_VERIFY(!host_->SubWindowOf(first));
 
     const qint64 firstEditor = ctx_->procInfo.pid;
+    if (reopenMode != ctx_->WndMode)
+        form1_->WndModeChg(reopenMode);
     Open(entry, QStringLiteral("c"), QString());
-    // The server may give the new window the id of the old one.
     QVERIFY(ctx_->procInfo.pid != firstEditor);
     QTRY_COMPARE(ReportOf().Windows(QStringLiteral("map")).size(), 2);
     QCOMPARE(entry->hWnd, ReportOf().Windows(QStringLiteral("map")).last());
-    QVERIFY(host_->SubWindowOf(entry->hWnd));
-    QCOMPARE(form1_->Picture4->subWindowList().size(), 1);
+    // The server may give the new window the id of the old one: it is a window all the same.
+    QVERIFY(host_->IsWindow(entry->hWnd));
+    QCOMPARE(host_->SubWindowOf(entry->hWnd) != nullptr, reopenMode == 1);
+    QCOMPARE(form1_->Picture4->subWindowList().size(), reopenMode == 1 ? 1 : 0);
 }
 
 void tst_EditorCapture::modeSwitchMovesWindowsWithoutLosingThem_data()
@@ -755,9 +767,13 @@ void tst_EditorCapture::windowFollowsTheEditorsOwnSizeUntilTheUserSizesIt()
     QTRY_COMPARE(sub->widget()->size(), QSize(300, 180));
     QCOMPARE(sub->size(), QSize(300, 180) + frame);
     QTRY_COMPARE(host_->X11().WindowSize(window), QSize(300, 180));
-    // Told where it is on the screen, as a window manager tells its clients.
-    const QPoint at = x_.RootPosition(window);
-    QTRY_VERIFY(ReportOf().Count(QStringLiteral("configure 300 180 %1 %2 synthetic").arg(at.x()).arg(at.y())) > 0);
+    // Told where it is on the screen, as a window manager tells its clients
+    // (looked at again while a late window manager may still move it).
+    const auto toldWhereItIs = [&] {
+        const QPoint at = x_.RootPosition(window);
+        return ReportOf().Count(QStringLiteral("configure 300 180 %1 %2 synthetic").arg(at.x()).arg(at.y())) > 0;
+    };
+    QTRY_VERIFY(toldWhereItIs());
 
     // More than the pane has: the sub-window fills the pane and no more.
     if (!keyboardCanBeHeld_)
@@ -1097,7 +1113,8 @@ void tst_EditorCapture::capturesXtermRunningVi()
     QCOMPARE(sub->geometry(), QRect(QPoint(0, 0), form1_->Picture4->viewport()->size()));
     QTRY_COMPARE(host_->X11().WindowSize(entry->hWnd), sub->widget()->size());
     const QRect visiblePane(form1_->Picture4->viewport()->mapToGlobal(QPoint(0, 0)), form1_->Picture4->viewport()->size());
-    QVERIFY(visiblePane.contains(QRect(x_.RootPosition(entry->hWnd), host_->X11().WindowSize(entry->hWnd))));
+    // A window manager that lets go late moves it out a moment, and it is put back.
+    QTRY_VERIFY(visiblePane.contains(QRect(x_.RootPosition(entry->hWnd), host_->X11().WindowSize(entry->hWnd))));
     // xterm answers the close request by hanging up on vi: let vi start first.
     QTRY_VERIFY_WITH_TIMEOUT(HasChildProcess(ctx_->procInfo.pid), 10000);
     // xterm may map its window before it lists WM_DELETE_WINDOW; a request is
