@@ -48,13 +48,15 @@ struct WindowLook
     InputModel input;
 };
 
-// Window services Qt lacks, on our own X connection: finding another process's
-// top-level windows, reparenting them to the root, focus, close requests and
-// notice of their end, title and icon. For windows held in our containers it
-// also does what a window manager does for its clients: it answers their
-// configure and map requests and tells them where they are on the screen.
-// Calls on foreign windows tolerate windows that are gone. Without an X11
-// display (another Qt platform) every query finds nothing.
+// Window services Qt lacks: finding another process's top-level windows,
+// reparenting them to the root, focus, close requests and notice of their end,
+// title and icon. For windows held in our containers it also does what a
+// window manager does for its clients: it answers their configure and map
+// requests and tells them where they are on the screen. Events come to our own
+// X connection; requests that need no answer, and questions asked together in
+// one round trip, go over Qt's. Calls on foreign windows tolerate windows that
+// are gone. Without an X11 display (another Qt platform) every query finds
+// nothing.
 class X11Windows : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT
