@@ -187,6 +187,7 @@ void EditorHost::Hold(quintptr hWnd, QMdiSubWindow *sub, bool fill, InputModel i
         FocusEditor(hWnd, input);
     ScheduleGeometryConfirmation();
     emit windowCaptured(hWnd);
+    WaitForLateManager(hWnd);
 }
 
 // A native sub-window holding a native, empty widget that the editor's window
@@ -258,7 +259,6 @@ void EditorHost::ConfirmGeometry(quintptr hWnd)
 
 void EditorHost::GiveBackToDesktop(quintptr hWnd)
 {
-    WaitForLateManager(hWnd);
     const auto it = captured_.constFind(hWnd);
     if (it == captured_.cend())
         return;
@@ -275,9 +275,10 @@ void EditorHost::GiveBackToDesktop(quintptr hWnd)
 }
 
 // A manager that takes the window once more when it sees it left its frame
-// (into a window of its own, unmapped) does so a moment after the take: that
-// must be over before the window goes back to the desktop, or the manager's
-// move would come after ours and hide the window.
+// (into a window of its own, unmapped) does so a moment after the take, and
+// the window is put back. The take ends when that is over: a window given back
+// to the desktop before it would be hidden by the manager's late move, and the
+// caller would find the window out of the pane for a moment.
 void EditorHost::WaitForLateManager(quintptr hWnd)
 {
     const auto pending = [this, hWnd] {

@@ -767,13 +767,9 @@ void tst_EditorCapture::windowFollowsTheEditorsOwnSizeUntilTheUserSizesIt()
     QTRY_COMPARE(sub->widget()->size(), QSize(300, 180));
     QCOMPARE(sub->size(), QSize(300, 180) + frame);
     QTRY_COMPARE(host_->X11().WindowSize(window), QSize(300, 180));
-    // Told where it is on the screen, as a window manager tells its clients
-    // (looked at again while a late window manager may still move it).
-    const auto toldWhereItIs = [&] {
-        const QPoint at = x_.RootPosition(window);
-        return ReportOf().Count(QStringLiteral("configure 300 180 %1 %2 synthetic").arg(at.x()).arg(at.y())) > 0;
-    };
-    QTRY_VERIFY(toldWhereItIs());
+    // Told where it is on the screen, as a window manager tells its clients.
+    const QPoint at = x_.RootPosition(window);
+    QTRY_VERIFY(ReportOf().Count(QStringLiteral("configure 300 180 %1 %2 synthetic").arg(at.x()).arg(at.y())) > 0);
 
     // More than the pane has: the sub-window fills the pane and no more.
     if (!keyboardCanBeHeld_)
@@ -1113,8 +1109,7 @@ void tst_EditorCapture::capturesXtermRunningVi()
     QCOMPARE(sub->geometry(), QRect(QPoint(0, 0), form1_->Picture4->viewport()->size()));
     QTRY_COMPARE(host_->X11().WindowSize(entry->hWnd), sub->widget()->size());
     const QRect visiblePane(form1_->Picture4->viewport()->mapToGlobal(QPoint(0, 0)), form1_->Picture4->viewport()->size());
-    // A window manager that lets go late moves it out a moment, and it is put back.
-    QTRY_VERIFY(visiblePane.contains(QRect(x_.RootPosition(entry->hWnd), host_->X11().WindowSize(entry->hWnd))));
+    QVERIFY(visiblePane.contains(QRect(x_.RootPosition(entry->hWnd), host_->X11().WindowSize(entry->hWnd))));
     // xterm answers the close request by hanging up on vi: let vi start first.
     QTRY_VERIFY_WITH_TIMEOUT(HasChildProcess(ctx_->procInfo.pid), 10000);
     // xterm may map its window before it lists WM_DELETE_WINDOW; a request is
