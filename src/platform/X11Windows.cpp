@@ -787,13 +787,19 @@ bool X11Windows::FinishWithdraw(int timeoutMs)
     return withdrawAnswered_ && withdrawnInFrame_;
 }
 
-void X11Windows::MoveToRoot(quintptr window, QPoint rootPos)
+// The geometry is asked for once more on the root: a window manager that takes
+// the window in learns its size from the request (weston's frames a window
+// reparented to the root at 10 x 10 otherwise, and the editor is cut off).
+void X11Windows::MoveToRoot(quintptr window, const QRect &rootGeometry)
 {
     if (!display_ || window == 0)
         return;
     ForeignWindowErrors errors(display_);
     XUnmapWindow(display_, window);
-    XReparentWindow(display_, window, Root(), rootPos.x(), rootPos.y());
+    XReparentWindow(display_, window, Root(), rootGeometry.x(), rootGeometry.y());
+    if (!rootGeometry.isEmpty())
+        XMoveResizeWindow(display_, window, rootGeometry.x(), rootGeometry.y(), uint(rootGeometry.width()),
+                          uint(rootGeometry.height()));
     ScheduleEventProcessing();
 }
 

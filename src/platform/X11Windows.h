@@ -105,8 +105,8 @@ public:
     // takes the window once more when it sees it leave the frame.
     void StartWithdraw(quintptr window);
     bool FinishWithdraw(int timeoutMs = 1000);
-    // Unmaps the window and reparents it to the root at rootPos; Map shows it again.
-    void MoveToRoot(quintptr window, QPoint rootPos);
+    // Unmaps the window and puts it on the root at rootGeometry; Map shows it again.
+    void MoveToRoot(quintptr window, const QRect &rootGeometry);
     // Puts the window into the container at its top-left, shown: on the take,
     // and after someone else (a late window manager) took it away. Gives the
     // window's parent afterwards, 0 when the window is gone. Split in two,

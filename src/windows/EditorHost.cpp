@@ -262,12 +262,10 @@ void EditorHost::GiveBackToDesktop(quintptr hWnd)
     const auto it = captured_.constFind(hWnd);
     if (it == captured_.cend())
         return;
-    QMdiSubWindow *sub = it->sub;
-    const QPoint rootPos = sub && sub->widget() ? sub->widget()->mapToGlobal(QPoint(0, 0)) : QPoint();
     // Out of our windows first: destroying them would destroy the editor's window
     // with them. The window stays watched: its end must be known, or a new
     // window given its id would pass for it.
-    x11_.MoveToRoot(hWnd, rootPos);
+    x11_.MoveToRoot(hWnd, ScreenGeometry(*it));
     Forget(hWnd);
     // Our windows are gone on the server before the window shows on its own.
     QtX11Connection::Sync();
@@ -336,7 +334,7 @@ void EditorHost::OnUnmapped(quintptr hWnd)
         PutBack(hWnd);
         return;
     }
-    x11_.MoveToRoot(hWnd, it->sub->widget()->mapToGlobal(QPoint(0, 0)));
+    x11_.MoveToRoot(hWnd, ScreenGeometry(*it));
     Forget(hWnd);
 }
 
@@ -345,6 +343,13 @@ void EditorHost::OnReparented(quintptr hWnd, quintptr parent)
     const auto it = captured_.constFind(hWnd);
     if (it != captured_.cend() && it->sub && it->frame != 0 && parent != it->frame)
         PutBack(hWnd);
+}
+
+// Where the window is on the screen, in its holder.
+QRect EditorHost::ScreenGeometry(const Captured &held)
+{
+    const QWidget *holder = held.sub ? held.sub->widget() : nullptr;
+    return holder ? QRect(holder->mapToGlobal(QPoint(0, 0)), holder->size()) : QRect();
 }
 
 // In the first moments in the pane an unmap is a late window manager's, not the editor's.

@@ -117,6 +117,7 @@ private:
     void OnUnmapped(quintptr hWnd);
     void OnReparented(quintptr hWnd, quintptr parent);
     static bool Settling(const Captured &held);
+    static QRect ScreenGeometry(const Captured &held);
     void PutBack(quintptr hWnd);
     void CheckPutBackWindows();
     void WaitForLateManager(quintptr hWnd);

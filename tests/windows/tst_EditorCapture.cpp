@@ -688,6 +688,13 @@ void tst_EditorCapture::modeSwitchMovesWindowsWithoutLosingThem()
     QVERIFY(host_->IsWindow(window));
     if (!windowManager && !sessionWindowManager_)
         QCOMPARE(host_->X11().ParentOf(window), host_->X11().Root());
+    // At its size: a window manager frames it whole.
+    QCOMPARE(host_->X11().WindowSize(window), size);
+    const auto framedWhole = [&] {
+        const QSize frame = host_->X11().FrameGeometry(window).size();
+        return frame.width() >= size.width() && frame.height() >= size.height();
+    };
+    QTRY_VERIFY(framedWhole());
     QCOMPARE(ReportOf().Windows(QStringLiteral("close")).size(), 0);
 
     // Taken again, it keeps the size it had.
