@@ -134,37 +134,40 @@ xcb_connection_t *QtConnection()
 template<typename T>
 using Reply = QScopedPointer<T, QScopedPointerPodDeleter>;
 
+// A request on Qt's connection whose error (a window gone) is dropped, neither
+// waited for nor handed to Qt's handler.
+void DropErrors(xcb_connection_t *connection, xcb_void_cookie_t request)
+{
+    xcb_discard_reply(connection, request.sequence);
+}
+
 // xcb sends an event as 32 bytes, whatever the size of the event's own struct.
 template<typename Event>
-std::array<char, 32> AsSentEvent(const Event &event)
+void SendEvent(xcb_connection_t *connection, xcb_window_t destination, uint32_t mask, const Event &event)
 {
     static_assert(sizeof(Event) <= 32);
     std::array<char, 32> bytes{};
     std::memcpy(bytes.data(), &event, sizeof event);
-    return bytes;
+    DropErrors(connection, xcb_send_event_checked(connection, 0, destination, mask, bytes.data()));
 }
 
 // The unmap and the synthetic UnmapNotify of the conventions, on Qt's
-// connection and without waiting: errors (a window gone) are dropped.
+// connection and without waiting.
 void SendWithdraw(xcb_connection_t *connection, xcb_window_t root, xcb_window_t window)
 {
-    xcb_discard_reply(connection, xcb_unmap_window_checked(connection, window).sequence);
+    DropErrors(connection, xcb_unmap_window_checked(connection, window));
     xcb_unmap_notify_event_t unmap{};
     unmap.response_type = XCB_UNMAP_NOTIFY;
     unmap.event = root;
     unmap.window = window;
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_discard_reply(connection,
-                      xcb_send_event_checked(connection, 0, root, mask, AsSentEvent(unmap).data()).sequence);
+    SendEvent(connection, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, unmap);
     xcb_flush(connection);
 }
 
-// Events of another client's window, selected on Qt's connection (errors, a
-// window gone, are dropped).
+// Events of another client's window, selected on Qt's connection.
 void SelectOnQtConnection(xcb_connection_t *connection, xcb_window_t window, uint32_t events)
 {
-    xcb_discard_reply(connection,
-                      xcb_change_window_attributes_checked(connection, window, XCB_CW_EVENT_MASK, &events).sequence);
+    DropErrors(connection, xcb_change_window_attributes_checked(connection, window, XCB_CW_EVENT_MASK, &events));
     xcb_flush(connection);
 }
 
@@ -402,14 +405,11 @@ bool X11Windows::Qualifies(quintptr client, const EditorProcess &editor)
     const auto pidCookie = xcb_get_property(connection, 0, window, atomNetWmPid_, XCB_ATOM_CARDINAL, 0, 1);
     const auto attributesCookie = xcb_get_window_attributes(connection, window);
     const auto ownerCookie = xcb_get_property(connection, 0, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1);
-    const Reply<xcb_get_property_reply_t> pidReply(xcb_get_property_reply(connection, pidCookie, nullptr));
+    const PropertyReply pidReply = ReadProperty(connection, pidCookie);
     const Reply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(connection, attributesCookie, nullptr));
-    const Reply<xcb_get_property_reply_t> owner(xcb_get_property_reply(connection, ownerCookie, nullptr));
-    qint64 pid = 0;
-    if (pidReply && pidReply->type == XCB_ATOM_CARDINAL && pidReply->format == 32
-        && xcb_get_property_value_length(pidReply.get()) == 4)
-        pid = *static_cast<const quint32 *>(xcb_get_property_value(pidReply.get()));
+    const PropertyReply owner = ReadProperty(connection, ownerCookie);
+    const qint64 pid = PropertyValues32(pidReply.get(), XCB_ATOM_CARDINAL).value(0);
     const bool qualifies = BelongsToEditor(pid, editor) && attributes && !attributes->override_redirect
                            && attributes->map_state == XCB_MAP_STATE_VIEWABLE && owner && owner->type == XCB_NONE;
     if (qualifies)
@@ -419,50 +419,33 @@ bool X11Windows::Qualifies(quintptr client, const EditorProcess &editor)
 
 bool X11Windows::HasProperty(quintptr window, unsigned long atom) const
 {
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char *data = nullptr;
-    const bool read = XGetWindowProperty(display_, window, atom, 0, 0, False, AnyPropertyType,
-                                         &type, &format, &items, &after, &data)
-                      == Success;
-    if (data)
-        XFree(data);
-    return read && type != None;
+    xcb_connection_t *connection = QtConnection();
+    if (!connection)
+        return false;
+    const PropertyReply reply = ReadProperty(connection, xcb_get_property(connection, 0, xcb_window_t(window), atom,
+                                                                          XCB_GET_PROPERTY_TYPE_ANY, 0, 0));
+    return reply && reply->type != XCB_NONE;
+}
+
+// The property's first 32-bit value of the given type, 0 when it has none.
+quint32 X11Windows::FirstValue(quintptr window, unsigned long atom, unsigned long type) const
+{
+    xcb_connection_t *connection = QtConnection();
+    if (!connection)
+        return 0;
+    const PropertyReply reply =
+        ReadProperty(connection, xcb_get_property(connection, 0, xcb_window_t(window), atom, type, 0, 1));
+    return PropertyValues32(reply.get(), xcb_atom_t(type)).value(0);
 }
 
 bool X11Windows::IsManaged(quintptr window) const
 {
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char *data = nullptr;
-    bool managed = false;
-    if (XGetWindowProperty(display_, window, atomWmState_, 0, 1, False, atomWmState_, &type,
-                           &format, &items, &after, &data)
-            == Success
-        && type == atomWmState_ && format == 32 && items == 1)
-        managed = *reinterpret_cast<unsigned long *>(data) != WithdrawnState;
-    if (data)
-        XFree(data);
-    return managed;
+    return FirstValue(window, atomWmState_, atomWmState_) != WithdrawnState;
 }
 
 qint64 X11Windows::WindowPid(quintptr window) const
 {
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char *data = nullptr;
-    qint64 pid = 0;
-    if (XGetWindowProperty(display_, window, atomNetWmPid_, 0, 1, False, XA_CARDINAL, &type,
-                           &format, &items, &after, &data)
-            == Success
-        && type == XA_CARDINAL && format == 32 && items == 1)
-        pid = static_cast<qint64>(*reinterpret_cast<unsigned long *>(data));
-    if (data)
-        XFree(data);
-    return pid;
+    return FirstValue(window, atomNetWmPid_, XCB_ATOM_CARDINAL);
 }
 
 QList<quintptr> X11Windows::WaitForEditorWindow(const EditorProcess &editor, int timeoutMs,
@@ -815,9 +798,8 @@ void X11Windows::StartPutInto(quintptr window, quintptr container)
     if (!connection || window == 0 || container == 0)
         return;
     const auto client = xcb_window_t(window);
-    xcb_discard_reply(connection,
-                      xcb_reparent_window_checked(connection, client, xcb_window_t(container), 0, 0).sequence);
-    xcb_discard_reply(connection, xcb_map_window_checked(connection, client).sequence);
+    DropErrors(connection, xcb_reparent_window_checked(connection, client, xcb_window_t(container), 0, 0));
+    DropErrors(connection, xcb_map_window_checked(connection, client));
     putIntoAnswer_ = xcb_query_tree(connection, client).sequence;
     xcb_flush(connection);
 }
@@ -898,7 +880,7 @@ bool X11Windows::ListsProtocol(quintptr window, unsigned long protocol) const
                   .contains(quint32(protocol));
 }
 
-// On Qt's connection, without waiting: errors (a window gone) are dropped.
+// On Qt's connection, without waiting.
 void X11Windows::SendProtocolMessage(quintptr window, unsigned long protocol, unsigned long time)
 {
     xcb_connection_t *connection = QtConnection();
@@ -911,9 +893,7 @@ void X11Windows::SendProtocolMessage(quintptr window, unsigned long protocol, un
     message.format = 32;
     message.data.data32[0] = quint32(protocol);
     message.data.data32[1] = quint32(time);
-    xcb_discard_reply(connection, xcb_send_event_checked(connection, 0, xcb_window_t(window), XCB_EVENT_MASK_NO_EVENT,
-                                                         AsSentEvent(message).data())
-                                      .sequence);
+    SendEvent(connection, xcb_window_t(window), XCB_EVENT_MASK_NO_EVENT, message);
     xcb_flush(connection);
 }
 
@@ -948,9 +928,8 @@ void X11Windows::GiveFocus(quintptr window, InputModel input)
     if (!connection || window == 0)
         return;
     if (input.acceptsFocus)
-        xcb_discard_reply(connection, xcb_set_input_focus_checked(connection, XCB_INPUT_FOCUS_PARENT,
-                                                                  xcb_window_t(window), XCB_CURRENT_TIME)
-                                          .sequence);
+        DropErrors(connection, xcb_set_input_focus_checked(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window),
+                                                           XCB_CURRENT_TIME));
     if (input.takesFocus)
         SendProtocolMessage(window, atomWmTakeFocus_, XCB_CURRENT_TIME);
     xcb_flush(connection);
@@ -1161,11 +1140,10 @@ void X11Windows::RedirectChildRequests(quintptr container)
     if (!connection || container == 0)
         return;
     const auto cookie = xcb_get_window_attributes(connection, xcb_window_t(container));
-    xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(connection, cookie, nullptr);
+    const Reply<xcb_get_window_attributes_reply_t> reply(xcb_get_window_attributes_reply(connection, cookie, nullptr));
     if (!reply)
         return;
     const uint32_t mask = reply->your_event_mask | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
-    std::free(reply);
     xcb_change_window_attributes(connection, xcb_window_t(container), XCB_CW_EVENT_MASK, &mask);
     xcb_flush(connection);
 }
@@ -1234,13 +1212,11 @@ bool IsOwnTopLevel(quint32 window)
 std::optional<QPoint> RootPositionOf(xcb_connection_t *connection, quint32 window)
 {
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(
-        connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr);
+    const Reply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr));
     if (!reply)
         return std::nullopt;
-    const QPoint position(reply->dst_x, reply->dst_y);
-    std::free(reply);
-    return position;
+    return QPoint(reply->dst_x, reply->dst_y);
 }
 
 } // namespace
@@ -1303,7 +1279,8 @@ void X11Windows::ReportOwnPosition(quint32 window)
     xcb_connection_t *connection = QtConnection();
     if (!connection)
         return;
-    const auto reply = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    const Reply<xcb_get_geometry_reply_t> reply(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
     if (!reply)
         return;
     xcb_configure_notify_event_t configure{};
@@ -1314,8 +1291,7 @@ void X11Windows::ReportOwnPosition(quint32 window)
     configure.width = reply->width;
     configure.height = reply->height;
     configure.border_width = reply->border_width;
-    std::free(reply);
-    xcb_send_event(connection, false, window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, AsSentEvent(configure).data());
+    SendEvent(connection, window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, configure);
     xcb_flush(connection);
 }
 

@@ -206,6 +206,7 @@ private:
     // The editor's window in a top-level window that was just mapped, if it is one.
     QList<quintptr> EditorWindowIn(quintptr topLevel, const EditorProcess &editor);
     qint64 WindowPid(quintptr window) const;
+    quint32 FirstValue(quintptr window, unsigned long atom, unsigned long type) const;
     bool HasProperty(quintptr window, unsigned long atom) const;
     // WM_STATE says Normal or Iconic: a window manager holds the window.
     bool IsManaged(quintptr window) const;
