@@ -26,7 +26,9 @@ void EnumEditorWindow(AppContext &ctx, const EditorWindows &windows, quintptr hw
         return;
     if (ctx.OpenKind == QLatin1String("c")) {
         const auto entry = ctx.SourceFiles.Item(ctx.OpenKey);
-        if (!entry || windows.IsWindow(entry->hWnd))
+        // The window offered is alive: an entry that holds it (its id given to
+        // a new window) takes it again without asking the server.
+        if (!entry || (entry->hWnd != hwnd && windows.IsWindow(entry->hWnd)))
             return;
         entry->hWnd = hwnd;
         ctx.CaptureDone = true;

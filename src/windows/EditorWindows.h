@@ -28,11 +28,16 @@ public:
 };
 
 // Windows whose ids are in `live` exist; every move, restore, raise and close
-// request is recorded as "<verb> <id>" (take, give, restore, raise, close).
+// request is recorded as "<verb> <id>" (take, give, restore, raise, close), and
+// every window asked about in `asked`.
 class RecordingEditorWindows : public EditorWindows
 {
 public:
-    bool IsWindow(quintptr hWnd) const override { return live.contains(hWnd); }
+    bool IsWindow(quintptr hWnd) const override
+    {
+        asked.append(hWnd);
+        return live.contains(hWnd);
+    }
     void TakeIntoPane(quintptr hWnd) override { Record("take", hWnd); }
     void GiveBackToDesktop(quintptr hWnd) override { Record("give", hWnd); }
     void RestoreAndRaise(quintptr hWnd) override { Record("restore", hWnd); }
@@ -41,6 +46,7 @@ public:
 
     QSet<quintptr> live;
     QStringList calls;
+    mutable QList<quintptr> asked;
 
 private:
     void Record(const char *verb, quintptr hWnd)

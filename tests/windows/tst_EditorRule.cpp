@@ -12,6 +12,7 @@ class tst_EditorRule : public QObject
 private slots:
     void capturedWindow_data();
     void capturedWindow();
+    void sourceTakesTheWindowItHoldsWithoutAsking();
     void editorCommandKeepsThePathWhole_data();
     void editorCommandKeepsThePathWhole();
     void lineArgumentsComeBeforeThePath_data();
@@ -65,6 +66,28 @@ void tst_EditorRule::capturedWindow()
     QCOMPARE(entry->hWnd, expected);
     QCOMPARE(ctx.CaptureDone, captureDone);
     QCOMPARE(bystander->hWnd, quintptr(0));
+}
+
+// A new editor window may get the id of the window the entry held before.
+// Asking the server whether that id is alive costs a round trip, which an X
+// server busy with the window's map answers late.
+void tst_EditorRule::sourceTakesTheWindowItHoldsWithoutAsking()
+{
+    AppContext ctx;
+    const QString key = QStringLiteral("_ca.c");
+    auto entry = ctx.SourceFiles.Add(key);
+    entry->hWnd = 11;
+    ctx.OpenKind = QStringLiteral("c");
+    ctx.OpenKey = key;
+    RecordingEditorWindows windows;
+    windows.live = {11, 12};
+
+    for (const quintptr hwnd : {quintptr(11), quintptr(12)})
+        EnumEditorWindow(ctx, windows, hwnd);
+
+    QCOMPARE(entry->hWnd, quintptr(11));
+    QVERIFY(ctx.CaptureDone);
+    QVERIFY2(windows.asked.isEmpty(), "the server was asked about a window just found");
 }
 
 void tst_EditorRule::editorCommandKeepsThePathWhole_data()
