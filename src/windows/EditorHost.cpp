@@ -77,10 +77,12 @@ EditorHost::EditorHost(QMdiArea *pane, QObject *parent) : QObject(parent), pane_
     settleCheck_.setSingleShot(true);
     settleCheck_.setInterval(SettleCheckMs);
     connect(&settleCheck_, &QTimer::timeout, this, &EditorHost::CheckPutBackWindows);
-    // A window still being taken gets the keyboard when the take is done.
+    // A window still being taken gets the keyboard when the take is done: the
+    // take knows its input model, and the activation that showing its
+    // sub-window brings would ask the server twice more.
     connect(pane, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
         const quintptr hWnd = CapturedIn(sub);
-        if (hWnd && captured_.value(hWnd).frame != 0)
+        if (hWnd && hWnd != holding_ && captured_.value(hWnd).frame != 0)
             FocusEditor(hWnd);
     });
     qApp->installEventFilter(this);
@@ -172,7 +174,10 @@ void EditorHost::Hold(quintptr hWnd, QMdiSubWindow *sub, bool fill, InputModel i
     // and takes the window back into its frame is seen doing so.
     x11_.Watch(hWnd);
     x11_.StartPutInto(hWnd, frame);
-    ShowSubWindow(sub, fill);
+    {
+        const QScopedValueRollback holding(holding_, hWnd);
+        ShowSubWindow(sub, fill);
+    }
     const quintptr parent = x11_.FinishPutInto();
     if (parent == 0) {
         Forget(hWnd);

@@ -147,6 +147,7 @@ private:
     QTimer settleCheck_;
     QTimer lateConfirmation_;
     bool sizingSubWindow_ = false;
+    quintptr holding_ = 0; // the window whose sub-window is being shown
     bool confirmationScheduled_ = false;
     bool editorHasFocus_ = false;
     QElapsedTimer handedBack_; // since the main window's keyboard went back to the editor
