@@ -370,26 +370,27 @@ QList<quintptr> X11Windows::ViewableClients(const std::function<bool(quintptr)> 
 // without one the top-level window is the client itself.
 quintptr X11Windows::ClientWindowOf(quintptr window, int depth) const
 {
+    const quintptr client = ManagedWindowIn(window, depth);
+    return client ? client : window;
+}
+
+// Each window is asked about WM_STATE once: under a busy server every question
+// is a slow round trip.
+quintptr X11Windows::ManagedWindowIn(quintptr window, int depth) const
+{
     if (HasProperty(window, atomWmState_))
         return window;
-    if (depth > 0) {
-        Window root = 0, parent = 0;
-        Window *children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(display_, window, &root, &parent, &children, &count)) {
-            quintptr client = 0;
-            for (unsigned int i = count; i-- > 0 && !client;) {
-                const quintptr inner = ClientWindowOf(children[i], depth - 1);
-                if (HasProperty(inner, atomWmState_))
-                    client = inner;
-            }
-            if (children)
-                XFree(children);
-            if (client)
-                return client;
-        }
+    quintptr client = 0;
+    Window root = 0, parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (depth > 0 && XQueryTree(display_, window, &root, &parent, &children, &count)) {
+        for (unsigned int i = count; i-- > 0 && !client;)
+            client = ManagedWindowIn(children[i], depth - 1);
     }
-    return window;
+    if (children)
+        XFree(children);
+    return client;
 }
 
 // The three questions go out together: one round trip, where a server busy

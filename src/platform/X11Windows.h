@@ -196,6 +196,9 @@ private:
     quintptr TopLevelAncestor(quintptr window) const;
     void ScheduleEventProcessing() const;
     quintptr ClientWindowOf(quintptr window, int depth) const;
+    // The window, or its topmost descendant within depth levels, that carries
+    // WM_STATE; 0 when none does.
+    quintptr ManagedWindowIn(quintptr window, int depth) const;
     // The client in a top-level window; isClient tells a client at the top level at once.
     quintptr ClientOf(quintptr topLevel, const std::function<bool(quintptr)> &isClient) const;
     bool CarriesPid(quintptr window) const;
