@@ -81,7 +81,8 @@ void BM_CaptureLatency(benchmark::State &state)
     form1.Picture4->setGeometry(0, 0, 900, 600);
     form1.show();
     auto entry = ctx.SourceFiles.Add(QStringLiteral("_ca.c"));
-    entry->FullPath = dir.filePath(QStringLiteral("a.c"));
+    entry->FileName = QStringLiteral("a.c");
+    entry->FullPath = dir.filePath(entry->FileName);
     const QString report = dir.filePath(QStringLiteral("report.txt"));
     // The window appears a little after the start, as a real editor's does.
     ctx.EditorPath = QStringLiteral("\"" QUANDELORY_BUILD_DIR "/test_editor\" --delay 150 --report \"%1\"").arg(report);

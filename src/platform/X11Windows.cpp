@@ -12,6 +12,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
 #include <xcb/xcb.h>
 
@@ -283,6 +284,15 @@ InputModel ReadInputModel(xcb_connection_t *connection, const InputModelRequest 
 
 } // namespace
 
+// The questions of a look at a window, sent before any answer is read.
+struct LookRequest
+{
+    xcb_get_geometry_cookie_t geometry;
+    TitleRequest title;
+    xcb_get_property_cookie_t icons;
+    InputModelRequest input;
+};
+
 EditorProcess EditorProcess::Of(qint64 pid)
 {
     EditorProcess editor;
@@ -393,11 +403,12 @@ quintptr X11Windows::ManagedWindowIn(quintptr window, int depth) const
     return client;
 }
 
-// The three questions go out together: one round trip, where a server busy
-// with a window just mapped (XWayland) makes every round trip slow. Errors (a
-// window gone) come back with the replies, not to Qt's handler. A window that
-// qualifies is alive, though its id may be one an ended window had.
-bool X11Windows::Qualifies(quintptr client, const EditorProcess &editor)
+// The questions go out together: one round trip, where a server busy with a
+// window just mapped (XWayland) makes every round trip slow. Errors (a window
+// gone) come back with the replies, not to Qt's handler. A window that
+// qualifies is alive, though its id may be one an ended window had. With
+// look, what a take needs to know of the window is asked in the same trip.
+bool X11Windows::Qualifies(quintptr client, const EditorProcess &editor, WindowLook *look)
 {
     xcb_connection_t *connection = QtConnection();
     if (!connection)
@@ -406,10 +417,14 @@ bool X11Windows::Qualifies(quintptr client, const EditorProcess &editor)
     const auto pidCookie = xcb_get_property(connection, 0, window, atomNetWmPid_, XCB_ATOM_CARDINAL, 0, 1);
     const auto attributesCookie = xcb_get_window_attributes(connection, window);
     const auto ownerCookie = xcb_get_property(connection, 0, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1);
+    const std::optional<LookRequest> lookRequest =
+        look ? std::optional(RequestLook(connection, window)) : std::nullopt;
     const PropertyReply pidReply = ReadProperty(connection, pidCookie);
     const Reply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(connection, attributesCookie, nullptr));
     const PropertyReply owner = ReadProperty(connection, ownerCookie);
+    if (lookRequest)
+        *look = ReadLook(connection, *lookRequest);
     const qint64 pid = PropertyValues32(pidReply.get(), XCB_ATOM_CARDINAL).value(0);
     const bool qualifies = BelongsToEditor(pid, editor) && attributes && !attributes->override_redirect
                            && attributes->map_state == XCB_MAP_STATE_VIEWABLE && owner && owner->type == XCB_NONE;
@@ -488,11 +503,13 @@ QList<quintptr> X11Windows::EditorWindowIn(quintptr topLevel, const EditorProces
     quintptr client = framedClients_.value(topLevel);
     if (!client)
         client = ClientOf(topLevel, [this](quintptr window) { return CarriesPid(window); });
-    const bool qualifies = Qualifies(client, editor);
+    WindowLook look;
+    const bool qualifies = Qualifies(client, editor, &look);
     ScheduleEventProcessing();
-    if (qualifies)
-        return {client};
-    return {};
+    if (!qualifies)
+        return {};
+    foundLooks_.insert(client, look);
+    return {client};
 }
 
 quintptr X11Windows::ClientOf(quintptr topLevel, const std::function<bool(quintptr)> &isClient) const
@@ -510,7 +527,7 @@ void X11Windows::SelectRootMaps(bool on)
 {
     rootMapsWanted_ = on;
     if (on)
-        framedClients_.clear();
+        ForgetFoundWindows();
     SelectRootEvents();
 }
 
@@ -608,24 +625,39 @@ QList<QImage> X11Windows::WindowIcons(quintptr window) const
 }
 
 // All questions go out before the first answer is read: a server busy with a
-// window just mapped (XWayland) makes every round trip slow.
+// window just mapped (XWayland) makes every round trip slow. A window found by
+// the last wait was looked at as it was found.
 WindowLook X11Windows::LookAt(quintptr window) const
 {
+    if (const auto found = foundLooks_.constFind(window); found != foundLooks_.cend())
+        return *found;
     xcb_connection_t *connection = QtConnection();
     if (!connection || window == 0)
         return {};
-    const auto client = xcb_window_t(window);
-    const auto geometryRequest = xcb_get_geometry(connection, client);
-    const auto titleRequest = RequestTitle(connection, client, atomNetWmName_, atomUtf8String_);
-    const auto iconsRequest = RequestIcons(connection, client, atomNetWmIcon_);
-    const auto inputRequest = RequestInputModel(connection, client, atomWmProtocols_);
+    return ReadLook(connection, RequestLook(connection, xcb_window_t(window)));
+}
+
+LookRequest X11Windows::RequestLook(xcb_connection_t *connection, quint32 window) const
+{
+    return {xcb_get_geometry(connection, window), RequestTitle(connection, window, atomNetWmName_, atomUtf8String_),
+            RequestIcons(connection, window, atomNetWmIcon_), RequestInputModel(connection, window, atomWmProtocols_)};
+}
+
+WindowLook X11Windows::ReadLook(xcb_connection_t *connection, const LookRequest &request) const
+{
     WindowLook look;
-    if (const Reply<xcb_get_geometry_reply_t> geometry{xcb_get_geometry_reply(connection, geometryRequest, nullptr)})
+    if (const Reply<xcb_get_geometry_reply_t> geometry{xcb_get_geometry_reply(connection, request.geometry, nullptr)})
         look.size = QSize(geometry->width, geometry->height);
-    look.title = ReadTitle(connection, titleRequest, atomUtf8String_);
-    look.icons = ReadIcons(connection, iconsRequest);
-    look.input = ReadInputModel(connection, inputRequest, atomWmTakeFocus_);
+    look.title = ReadTitle(connection, request.title, atomUtf8String_);
+    look.icons = ReadIcons(connection, request.icons);
+    look.input = ReadInputModel(connection, request.input, atomWmTakeFocus_);
     return look;
+}
+
+void X11Windows::ForgetFoundWindows()
+{
+    framedClients_.clear();
+    foundLooks_.clear();
 }
 
 QPoint X11Windows::RootPosition(quintptr window) const
@@ -746,16 +778,17 @@ void X11Windows::NoteWithdrawNotice(bool leftFrame)
     if (withdrawAnswered_ || !(leftFrame || !IsManaged(withdrawing_)))
         return;
     withdrawAnswered_ = true;
-    withdrawnInFrame_ = !leftFrame;
+    managerWithdrawsInFrame_ = !leftFrame;
     emit withdrawAnswered();
 }
 
-// The manager's answer is waited for as events, not by asking.
+// The manager's answer is waited for as events, not by asking; a manager known
+// to leave the window in its frame is not waited for.
 bool X11Windows::FinishWithdraw(int timeoutMs)
 {
     if (withdrawing_ == 0)
         return false;
-    if (!withdrawAnswered_) {
+    if (!withdrawAnswered_ && !managerWithdrawsInFrame_) {
         QEventLoop loop;
         connect(this, &X11Windows::withdrawAnswered, &loop, &QEventLoop::quit);
         // A manager that answers in some other way is looked at now and then.
@@ -768,7 +801,7 @@ bool X11Windows::FinishWithdraw(int timeoutMs)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     SelectOnQtConnection(QtConnection(), xcb_window_t(std::exchange(withdrawing_, 0)), XCB_EVENT_MASK_NO_EVENT);
-    return withdrawAnswered_ && withdrawnInFrame_;
+    return managerWithdrawsInFrame_;
 }
 
 // The geometry is asked for once more on the root: a window manager that takes
@@ -792,7 +825,7 @@ void X11Windows::MoveToRoot(quintptr window, const QRect &rootGeometry)
 // after them is redirected to us rather than overridden. The parent asked for
 // last is the answer to all: the window is in place before our own connection
 // looks at it.
-void X11Windows::StartPutInto(quintptr window, quintptr container)
+void X11Windows::StartPutInto(quintptr window, quintptr container, QSize size)
 {
     putIntoAnswer_.reset();
     xcb_connection_t *connection = QtConnection();
@@ -800,6 +833,11 @@ void X11Windows::StartPutInto(quintptr window, quintptr container)
         return;
     const auto client = xcb_window_t(window);
     DropErrors(connection, xcb_reparent_window_checked(connection, client, xcb_window_t(container), 0, 0));
+    if (!size.isEmpty()) {
+        const uint32_t values[] = {uint32_t(size.width()), uint32_t(size.height())};
+        DropErrors(connection, xcb_configure_window_checked(connection, client,
+                                                            XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values));
+    }
     DropErrors(connection, xcb_map_window_checked(connection, client));
     putIntoAnswer_ = xcb_query_tree(connection, client).sequence;
     xcb_flush(connection);
@@ -956,16 +994,30 @@ quintptr X11Windows::FocusedWindow() const
     return focus;
 }
 
-void X11Windows::Watch(quintptr window)
+// The selection is made on our own connection, where the events are read;
+// whether it met the window is read in FinishWatch.
+void X11Windows::StartWatch(quintptr window)
 {
+    watchAnswer_.reset();
     if (!display_ || window == 0)
         return;
     watched_.insert(window);
     ended_.remove(window);
-    ForeignWindowErrors errors(display_);
-    XSelectInput(display_, window, StructureNotifyMask | PropertyChangeMask);
-    // A window that ended before the selection took effect sends no notice.
-    if (errors.MetGoneWindow())
+    xcb_connection_t *connection = XGetXCBConnection(display_);
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    watchAnswer_ = {window, xcb_change_window_attributes_checked(connection, xcb_window_t(window),
+                                                                 XCB_CW_EVENT_MASK, &mask).sequence};
+    xcb_flush(connection);
+}
+
+// A window that ended before the selection took effect sends no notice.
+void X11Windows::FinishWatch()
+{
+    if (!watchAnswer_)
+        return;
+    const auto [window, sequence] = *std::exchange(watchAnswer_, std::nullopt);
+    const Reply<xcb_generic_error_t> error(xcb_request_check(XGetXCBConnection(display_), {sequence}));
+    if (error && IsGoneWindowError(error->error_code))
         QTimer::singleShot(0, this, [this, window] {
             if (watched_.remove(window))
                 NoteEnded(window);

@@ -14,6 +14,8 @@
 #include <optional>
 
 class QSocketNotifier;
+struct LookRequest;
+struct xcb_connection_t;
 class QTimer;
 typedef struct _XDisplay Display;
 union _XEvent;
@@ -85,6 +87,9 @@ public:
     // The window's icons (_NET_WM_ICON), one image per size; empty when it has none.
     QList<QImage> WindowIcons(quintptr window) const;
     WindowLook LookAt(quintptr window) const;
+    // What the last wait for a window saw of the windows it found is news only
+    // until the open that waited is over.
+    void ForgetFoundWindows();
     QPoint RootPosition(quintptr window) const;
     // The outer geometry of the window's frame (the window itself without a manager).
     QRect FrameGeometry(quintptr window) const;
@@ -99,10 +104,12 @@ public:
 
     // A window that a window manager holds in its frame is withdrawn (unmapped,
     // with the synthetic UnmapNotify of the conventions); FinishWithdraw waits
-    // until the manager has let go of it. A manager answers late (weston's in
-    // about 10 ms): other work can be done meanwhile. FinishWithdraw tells
-    // whether the manager left the window in its frame: such a manager (weston's)
-    // takes the window once more when it sees it leave the frame.
+    // until the manager has let go of it, and other work can be done meanwhile.
+    // It tells whether the manager leaves a withdrawn window in its frame: such
+    // a manager (weston's) takes the window once more when it sees it leave the
+    // frame, and answers only when it has done its own work on the window's
+    // map, 10 ms and more after the take could have put the window in. Once
+    // seen, it is not waited for again: its late take is undone as it comes.
     void StartWithdraw(quintptr window);
     bool FinishWithdraw(int timeoutMs = 1000);
     // Unmaps the window and puts it on the root at rootGeometry; Map shows it again.
@@ -110,9 +117,10 @@ public:
     // Puts the window into the container at its top-left, shown: on the take,
     // and after someone else (a late window manager) took it away. Gives the
     // window's parent afterwards, 0 when the window is gone. Split in two,
-    // other work can be done while the server works.
+    // other work can be done while the server works; a valid size is given to
+    // the window before it is shown.
     quintptr PutInto(quintptr window, quintptr container);
-    void StartPutInto(quintptr window, quintptr container);
+    void StartPutInto(quintptr window, quintptr container, QSize size = {});
     quintptr FinishPutInto();
     void Map(quintptr window);
     // Restores a top-level window from its minimized state and raises it; with
@@ -147,7 +155,9 @@ public:
 
     // windowDestroyed is emitted when the window ends, titleChanged and
     // iconChanged when it changes them, windowUnmapped when it is unmapped.
-    void Watch(quintptr window);
+    // Split in two, other work can be done while the server works.
+    void StartWatch(quintptr window);
+    void FinishWatch();
     void StopWatching(quintptr window);
     // focusArrived is reported whenever the window itself gets the focus.
     void WatchFocusOf(quintptr window);
@@ -205,7 +215,9 @@ private:
     // The client windows of the viewable top-level windows, from the bottom of
     // the stacking order up.
     QList<quintptr> ViewableClients(const std::function<bool(quintptr)> &isClient) const;
-    bool Qualifies(quintptr client, const EditorProcess &editor);
+    bool Qualifies(quintptr client, const EditorProcess &editor, WindowLook *look = nullptr);
+    LookRequest RequestLook(xcb_connection_t *connection, quint32 window) const;
+    WindowLook ReadLook(xcb_connection_t *connection, const LookRequest &request) const;
     // The editor's window in a top-level window that was just mapped, if it is one.
     QList<quintptr> EditorWindowIn(quintptr topLevel, const EditorProcess &editor);
     qint64 WindowPid(quintptr window) const;
@@ -237,12 +249,16 @@ private:
     quintptr withdrawing_ = 0;
     quintptr withdrawFrame_ = 0;
     bool withdrawAnswered_ = false;
-    bool withdrawnInFrame_ = false;
+    bool managerWithdrawsInFrame_ = false;
     // The sequence number of the question that ends a put-in.
     std::optional<unsigned int> putIntoAnswer_;
+    // The window being watched, and the sequence number of its selection.
+    std::optional<std::pair<quintptr, unsigned int>> watchAnswer_;
     // Seen during the last wait for a window, until a withdraw uses it: the
     // client a window manager put into each frame.
     QHash<quintptr, quintptr> framedClients_;
+    // Seen as the windows were found, until the open is over.
+    QHash<quintptr, WindowLook> foundLooks_;
     bool transientsWanted_ = false;
 
     Display *display_ = nullptr;

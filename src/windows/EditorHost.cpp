@@ -117,9 +117,10 @@ bool EditorHost::IsWindow(quintptr hWnd) const
 }
 
 // The window manager takes a while to let go of the window: what the take needs
-// to know of it is read meanwhile. The sub-window is shown only then: a window
-// of ours shown while the server is still busy with the editor's map slows the
-// manager's answer.
+// to know of it is read meanwhile, unless the wait that found the window read
+// it already. A sub-window not shown as the editor started is shown only then:
+// a window of ours shown while the server is still busy with the editor's map
+// slows the manager's answer.
 void EditorHost::TakeIntoPane(quintptr hWnd)
 {
     if (captured_.contains(hWnd)) {
@@ -135,7 +136,8 @@ void EditorHost::TakeIntoPane(quintptr hWnd)
         return;
     }
     QMdiSubWindow *sub = spare_ ? std::exchange(spare_, nullptr).data() : NewSubWindow();
-    sub->widget()->resize(look.size);
+    if (!sub->isVisible())
+        sub->widget()->resize(look.size);
     sub->installEventFilter(this);
     sub->setWindowTitle(CaptionOf(hWnd, look.title));
     sub->setWindowIcon(IconOf(hWnd, look.icons));
@@ -164,7 +166,8 @@ void EditorHost::ShowSubWindow(QMdiSubWindow *sub, bool fill)
 // The window goes in at its own size, and is sized to the holder as the holder
 // gets its size: the editor never sees a passing size (a terminal would hand it
 // to the program it runs). Qt waits for the server as it shows the sub-window,
-// and the put-in is done by then.
+// and the put-in is done by then. A sub-window shown already gives the window
+// its holder's size as it goes in.
 void EditorHost::Hold(quintptr hWnd, QMdiSubWindow *sub, bool fill, InputModel input)
 {
     const quintptr frame = sub->widget()->winId();
@@ -172,12 +175,15 @@ void EditorHost::Hold(quintptr hWnd, QMdiSubWindow *sub, bool fill, InputModel i
     QtX11Connection::AddToSaveSet(hWnd);
     // Watched first: a window manager that finishes its own work late (weston's)
     // and takes the window back into its frame is seen doing so.
-    x11_.Watch(hWnd);
-    x11_.StartPutInto(hWnd, frame);
-    {
+    x11_.StartWatch(hWnd);
+    if (sub->isVisible()) {
+        x11_.StartPutInto(hWnd, frame, sub->widget()->size());
+    } else {
+        x11_.StartPutInto(hWnd, frame);
         const QScopedValueRollback holding(holding_, hWnd);
         ShowSubWindow(sub, fill);
     }
+    x11_.FinishWatch();
     const quintptr parent = x11_.FinishPutInto();
     if (parent == 0) {
         Forget(hWnd);
@@ -221,6 +227,26 @@ void EditorHost::PrepareSubWindow()
 {
     if (pane_ && !spare_)
         spare_ = NewSubWindow();
+}
+
+void EditorHost::ShowSubWindowFor(const QString &fileName)
+{
+    if (!pane_ || !pane_->isVisible())
+        return;
+    PrepareSubWindow();
+    spare_->setWindowTitle(fileName);
+    spare_->setWindowIcon(FileIcons::Associated(fileName));
+    ShowSubWindow(spare_, true);
+}
+
+void EditorHost::EndEditorStart()
+{
+    x11_.ForgetFoundWindows();
+    if (!spare_ || !spare_->isVisible())
+        return;
+    if (pane_)
+        pane_->removeSubWindow(spare_);
+    delete spare_;
 }
 
 void EditorHost::SizeSubWindowFor(QMdiSubWindow *sub, QSize windowSize)

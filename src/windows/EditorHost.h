@@ -62,6 +62,13 @@ public:
 
     // The editor just started: its windows are looked for from now on.
     void NoteStartedEditor(qint64 pid);
+    // The sub-window the started editor's window is to go in is shown at once,
+    // empty, under the name of its file: the user sees the open begin, and the
+    // window goes in without our windows asking the server anything while it
+    // is busy with the editor's map.
+    void ShowSubWindowFor(const QString &fileName);
+    // The start is over: a sub-window shown for a window that did not come goes.
+    void EndEditorStart();
     // Waits until the started editor maps a window it may be captured by, or
     // until it has ended with all its processes; true when a window was found.
     bool WaitForEditorWindow(int timeoutMs);
@@ -136,7 +143,7 @@ private:
     void ConfirmMovedWindows();
 
     QPointer<QMdiArea> pane_;
-    QPointer<QMdiSubWindow> spare_; // made ready for the next window
+    QPointer<QMdiSubWindow> spare_; // made ready for the next window, maybe shown
     X11Windows x11_;
     EditorProcess editor_;
     QList<quintptr> foundByWait_;

@@ -39,6 +39,17 @@ void PlaceEditorWindow(Form1 &form1, const uC_FileHead::Entry &entry)
     }
 }
 
+// The entry whose editor window the open places; null for an "other" file
+// opened from the tree, whose window is left to the editor.
+uC_FileHead::Entry PlacedEntry(const AppContext &ctx)
+{
+    if (ctx.OpenKind == QLatin1String("c"))
+        return ctx.SourceFiles.Item(ctx.OpenKey);
+    if (ctx.OpenKind != QLatin1String("o") || ctx.EditorOnly)
+        return ctx.OtherFiles.Item(ctx.OpenKey);
+    return {};
+}
+
 // Waits until the editor shows a window it may be captured by, at most the
 // start limit; a wait longer than QuietWaitMs shows the wait dialog, whose OK
 // ends it. An editor that ended with all its processes ends the wait at once.
@@ -117,8 +128,12 @@ void Form1::Open_Editor(const QString &fn, const QStringList &lineArgs)
         EndOpen(*this);
         return;
     }
-    if (editorHost)
+    if (editorHost) {
         editorHost->NoteStartedEditor(ctx.procInfo.pid);
+        const uC_FileHead::Entry entry = PlacedEntry(ctx);
+        if (entry && ctx.WndMode == 1)
+            editorHost->ShowSubWindowFor(entry->FileName);
+    }
     if (ctx.EditorWaitMs > 0)
         WaitForCaptureTimer(*this);
     else if (editorHost)
@@ -139,9 +154,8 @@ void Form1::Get_hWnd()
 
 void Form1::Open_File()
 {
-    if (ctx.OpenKind == QLatin1String("c"))
-        PlaceEditorWindow(*this, ctx.SourceFiles.Item(ctx.OpenKey));
-    else if (ctx.OpenKind != QLatin1String("o") || ctx.EditorOnly)
-        PlaceEditorWindow(*this, ctx.OtherFiles.Item(ctx.OpenKey));
+    PlaceEditorWindow(*this, PlacedEntry(ctx));
+    if (editorHost)
+        editorHost->EndEditorStart();
     EndOpen(*this);
 }

@@ -166,6 +166,8 @@ private slots:
 
     void captureRule_data();
     void captureRule();
+    void subWindowIsShownAsTheEditorStarts_data();
+    void subWindowIsShownAsTheEditorStarts();
     void editorDrawingReachesTheScreen();
     void keyboardFollowsTheActiveEditor();
     void clickIntoTheEditorHandsItTheKeyboard_data();
@@ -200,6 +202,7 @@ private slots:
     void capturesXtermRunningVi();
     void queriesLeaveNoEventBehind_data();
     void queriesLeaveNoEventBehind();
+    void windowGoneBeforeItIsWatchedIsReportedEnded();
 
 private:
     clsFileHead *AddEntry(const QString &kind, const QString &name);
@@ -379,6 +382,57 @@ void tst_EditorCapture::captureRule()
     QVERIFY(host_->X11().ParentOf(entry->hWnd) != host_->X11().Root());
     QTRY_VERIFY(x_.IsMapped(entry->hWnd));
     QTRY_COMPARE(x_.RootPosition(entry->hWnd), sub->widget()->mapToGlobal(QPoint(0, 0)));
+}
+
+void tst_EditorCapture::subWindowIsShownAsTheEditorStarts_data()
+{
+    QTest::addColumn<int>("wndMode");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("editorOnly");
+    QTest::addColumn<bool>("shownAtStart");
+    QTest::newRow("source file, in the pane") << 1 << "c" << false << true;
+    QTest::newRow("other file opened in the editor") << 1 << "o" << true << true;
+    QTest::newRow("other file opened from the tree") << 1 << "o" << false << false;
+    QTest::newRow("source file, on the desktop") << 2 << "c" << false << false;
+}
+
+// The sub-window the editor's window is to go in shows, under the file's name,
+// while the editor starts; the window goes into that very sub-window.
+void tst_EditorCapture::subWindowIsShownAsTheEditorStarts()
+{
+    QFETCH(int, wndMode);
+    QFETCH(QString, kind);
+    QFETCH(bool, editorOnly);
+    QFETCH(bool, shownAtStart);
+    if (wndMode != ctx_->WndMode)
+        form1_->WndModeChg(wndMode);
+    clsFileHead *entry = AddEntry(kind, QStringLiteral("a.c"));
+    QList<QPair<QMdiSubWindow *, QString>> seenWhileStarting;
+    QTimer look;
+    connect(&look, &QTimer::timeout, this, [&] {
+        if (seenWhileStarting.isEmpty() && ctx_->OpenBusy)
+            for (QMdiSubWindow *sub : form1_->Picture4->subWindowList())
+                seenWhileStarting.append({sub, sub->isVisible() ? sub->windowTitle() : QString()});
+    });
+    look.start(5);
+    Open(entry, kind, QStringLiteral("--delay 300"), editorOnly);
+    look.stop();
+
+    QVERIFY(entry->hWnd);
+    QMdiSubWindow *holding = host_->SubWindowOf(entry->hWnd);
+    QCOMPARE(holding != nullptr, shownAtStart);
+    QCOMPARE(form1_->Picture4->subWindowList().size(), shownAtStart ? 1 : 0);
+    if (!shownAtStart) {
+        QVERIFY(seenWhileStarting.isEmpty());
+        return;
+    }
+    QCOMPARE(seenWhileStarting.size(), 1);
+    QCOMPARE(seenWhileStarting.first().first, holding);
+    QCOMPARE(seenWhileStarting.first().second, QStringLiteral("a.c"));
+    QCOMPARE(holding->geometry(), QRect(QPoint(0, 0), form1_->Picture4->viewport()->size()));
+    QTRY_COMPARE(host_->X11().WindowSize(entry->hWnd), holding->widget()->size());
+    QTRY_COMPARE(host_->X11().ParentOf(entry->hWnd), quintptr(holding->widget()->winId()));
+    QTRY_VERIFY(x_.IsMapped(entry->hWnd));
 }
 
 void tst_EditorCapture::editorDrawingReachesTheScreen()
@@ -704,6 +758,7 @@ void tst_EditorCapture::modeSwitchMovesWindowsWithoutLosingThem()
     QCOMPARE(sub->widget()->size(), size);
     QTRY_VERIFY(x_.IsMapped(window));
     QTRY_COMPARE(x_.RootPosition(window), sub->widget()->mapToGlobal(QPoint(0, 0)));
+    QTRY_COMPARE(host_->X11().ParentOf(window), quintptr(sub->widget()->winId()));
 }
 
 void tst_EditorCapture::sdiPlacesTheWindowAtTheScreenTopLeft_data()
@@ -1152,13 +1207,29 @@ void tst_EditorCapture::queriesLeaveNoEventBehind()
     X11Windows &x11 = host_->X11();
     const quintptr window = x_.CreateWindow();
     QSignalSpy destroyed(&x11, &X11Windows::windowDestroyed);
-    x11.Watch(window);
+    x11.StartWatch(window);
+    x11.FinishWatch();
     QCoreApplication::processEvents();
 
     x_.DestroyWindow(window);
     query(x11, window);
     QTRY_COMPARE(destroyed.count(), 1);
     QCOMPARE(destroyed.first().first().value<quintptr>(), window);
+}
+
+// A window that ends before the selection of its events takes effect sends no
+// notice of its end: the selection's error tells it instead.
+void tst_EditorCapture::windowGoneBeforeItIsWatchedIsReportedEnded()
+{
+    X11Windows &x11 = host_->X11();
+    const quintptr window = x_.CreateWindow();
+    x_.DestroyWindow(window);
+    QSignalSpy destroyed(&x11, &X11Windows::windowDestroyed);
+    x11.StartWatch(window);
+    x11.FinishWatch();
+    QTRY_COMPARE(destroyed.count(), 1);
+    QCOMPARE(destroyed.first().first().value<quintptr>(), window);
+    QVERIFY(!x11.IsWindow(window));
 }
 
 QTEST_MAIN(tst_EditorCapture)

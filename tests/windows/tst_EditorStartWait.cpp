@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -72,8 +74,12 @@ void tst_EditorStartWait::waitEndsWithTheEditor()
 
     bool shown = false;
     bool keepTimeOffered = false;
+    QStringList subWindowsWhileWaiting;
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [&] {
+        if (subWindowsWhileWaiting.isEmpty())
+            for (const QMdiSubWindow *sub : form1.Picture4->subWindowList())
+                subWindowsWhileWaiting.append(sub->windowTitle());
         auto *form9 = qobject_cast<Form9 *>(QApplication::activeModalWidget());
         if (!form9 || !form9->isVisible() || shown)
             return;
@@ -97,6 +103,10 @@ void tst_EditorStartWait::waitEndsWithTheEditor()
     QCOMPARE(ctx.OpenBusy, qint16(0));
     QVERIFY(ctx.OpenKind.isEmpty());
     QCOMPARE(entry->hWnd, quintptr(0));
+    // The file's sub-window showed while the editor started, and went with it.
+    if (dialogShown)
+        QCOMPARE(subWindowsWhileWaiting, QStringList{QStringLiteral("a.c")});
+    QVERIFY(form1.Picture4->subWindowList().isEmpty());
 }
 
 QTEST_MAIN(tst_EditorStartWait)
