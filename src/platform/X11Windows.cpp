@@ -93,22 +93,14 @@ public:
         active_ = outer_;
         XSetErrorHandler(previous_);
     }
-    // Whether a request of the scope so far met a window that is gone.
-    bool MetGoneWindow()
-    {
-        XSync(display_, False);
-        return metGoneWindow_;
-    }
     ForeignWindowErrors(const ForeignWindowErrors &) = delete;
     ForeignWindowErrors &operator=(const ForeignWindowErrors &) = delete;
 
 private:
     static int Handle(Display *display, XErrorEvent *error)
     {
-        if (active_ && display == active_->display_ && IsGoneWindowError(error->error_code)) {
-            active_->metGoneWindow_ = true;
+        if (active_ && display == active_->display_ && IsGoneWindowError(error->error_code))
             return 0;
-        }
         if (active_ && active_->previous_)
             return active_->previous_(display, error);
         return 0;
@@ -117,7 +109,6 @@ private:
     Display *display_;
     XErrorHandler previous_;
     ForeignWindowErrors *outer_;
-    bool metGoneWindow_ = false;
     static inline ForeignWindowErrors *active_ = nullptr;
 };
 
