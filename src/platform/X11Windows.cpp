@@ -156,6 +156,14 @@ void SendWithdraw(xcb_connection_t *connection, xcb_window_t root, xcb_window_t 
     xcb_flush(connection);
 }
 
+// A new size for another client's window, without waiting.
+void RequestSize(xcb_connection_t *connection, xcb_window_t window, QSize size)
+{
+    const uint32_t values[] = {uint32_t(size.width()), uint32_t(size.height())};
+    DropErrors(connection, xcb_configure_window_checked(connection, window,
+                                                        XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values));
+}
+
 // Events of another client's window, selected on Qt's connection.
 void SelectOnQtConnection(xcb_connection_t *connection, xcb_window_t window, uint32_t events)
 {
@@ -824,11 +832,8 @@ void X11Windows::StartPutInto(quintptr window, quintptr container, QSize size)
         return;
     const auto client = xcb_window_t(window);
     DropErrors(connection, xcb_reparent_window_checked(connection, client, xcb_window_t(container), 0, 0));
-    if (!size.isEmpty()) {
-        const uint32_t values[] = {uint32_t(size.width()), uint32_t(size.height())};
-        DropErrors(connection, xcb_configure_window_checked(connection, client,
-                                                            XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values));
-    }
+    if (!size.isEmpty())
+        RequestSize(connection, client, size);
     DropErrors(connection, xcb_map_window_checked(connection, client));
     putIntoAnswer_ = xcb_query_tree(connection, client).sequence;
     xcb_flush(connection);
@@ -1197,9 +1202,7 @@ void X11Windows::ResizeHeldWindow(quintptr window, QSize size)
     xcb_connection_t *connection = QtConnection();
     if (!connection || window == 0 || size.isEmpty())
         return;
-    const uint32_t values[] = {uint32_t(size.width()), uint32_t(size.height())};
-    xcb_configure_window(connection, xcb_window_t(window),
-                         XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    RequestSize(connection, xcb_window_t(window), size);
     xcb_flush(connection);
 }
 

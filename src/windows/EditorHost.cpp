@@ -242,11 +242,8 @@ void EditorHost::ShowSubWindowFor(const QString &fileName)
 void EditorHost::EndEditorStart()
 {
     x11_.ForgetFoundWindows();
-    if (!spare_ || !spare_->isVisible())
-        return;
-    if (pane_)
-        pane_->removeSubWindow(spare_);
-    delete spare_;
+    if (spare_ && spare_->isVisible())
+        RemoveSubWindow(spare_);
 }
 
 void EditorHost::SizeSubWindowFor(QMdiSubWindow *sub, QSize windowSize)
@@ -337,12 +334,16 @@ void EditorHost::Forget(quintptr hWnd)
     const Captured captured = captured_.take(hWnd);
     if (captured_.isEmpty())
         x11_.WatchForTransients(false);
-    if (!captured.sub)
-        return;
-    captured.sub->removeEventFilter(this);
+    if (captured.sub)
+        RemoveSubWindow(captured.sub);
+}
+
+void EditorHost::RemoveSubWindow(QMdiSubWindow *sub)
+{
+    sub->removeEventFilter(this);
     if (pane_)
-        pane_->removeSubWindow(captured.sub);
-    delete captured.sub;
+        pane_->removeSubWindow(sub);
+    delete sub;
 }
 
 void EditorHost::OnDestroyed(quintptr hWnd)

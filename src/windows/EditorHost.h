@@ -114,6 +114,7 @@ private:
     // Puts the window into its sub-window, shown, and starts looking after it.
     void Hold(quintptr hWnd, QMdiSubWindow *sub, bool fill, InputModel input);
     void Forget(quintptr hWnd);
+    void RemoveSubWindow(QMdiSubWindow *sub);
     void OnDestroyed(quintptr hWnd);
     void FocusEditor(quintptr hWnd);
     void FocusEditor(quintptr hWnd, InputModel input);
