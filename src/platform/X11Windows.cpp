@@ -29,6 +29,9 @@ namespace {
 // How long a window manager is given to answer our move of a top-level.
 constexpr int OwnMoveAnswerMs = 100;
 constexpr int WithdrawPollMs = 20;
+// A manager that takes a window marked withdrawn out of its frame does so in the
+// same burst of work; one that leaves it there is known after this long.
+constexpr int InFrameWithdrawMs = 100;
 
 // Fields of /proc/<pid>/stat behind the command name: state, ppid, pgrp, session.
 struct ProcStat
@@ -766,18 +769,30 @@ void X11Windows::StartWithdraw(quintptr window)
     withdrawing_ = window;
     withdrawFrame_ = frame;
     withdrawAnswered_ = false;
+    withdrawnInFrame_.invalidate();
     SendWithdraw(connection, xcb_window_t(Root()), client);
 }
 
 // The manager is done when it has taken the window out of its frame (openbox
-// puts it back on the root before it drops WM_STATE) or has marked it withdrawn
-// in WM_STATE (weston's XWayland manager leaves it in its unmapped frame).
+// puts it back on the root before it drops WM_STATE, mutter just after) or,
+// one not known to do that, has marked it withdrawn in WM_STATE and left it in
+// its unmapped frame for a while (weston's XWayland manager).
 void X11Windows::NoteWithdrawNotice(bool leftFrame)
 {
-    if (withdrawAnswered_ || !(leftFrame || !IsManaged(withdrawing_)))
+    if (withdrawAnswered_)
         return;
+    if (leftFrame) {
+        managerWithdraw_ = ManagerWithdraw::OutOfFrame;
+    } else {
+        if (managerWithdraw_ == ManagerWithdraw::OutOfFrame || IsManaged(withdrawing_))
+            return;
+        if (!withdrawnInFrame_.isValid())
+            withdrawnInFrame_.start();
+        if (!withdrawnInFrame_.hasExpired(InFrameWithdrawMs))
+            return;
+        managerWithdraw_ = ManagerWithdraw::InFrame;
+    }
     withdrawAnswered_ = true;
-    managerWithdrawsInFrame_ = !leftFrame;
     emit withdrawAnswered();
 }
 
@@ -787,7 +802,7 @@ bool X11Windows::FinishWithdraw(int timeoutMs)
 {
     if (withdrawing_ == 0)
         return false;
-    if (!withdrawAnswered_ && !managerWithdrawsInFrame_) {
+    if (!withdrawAnswered_ && managerWithdraw_ != ManagerWithdraw::InFrame) {
         QEventLoop loop;
         connect(this, &X11Windows::withdrawAnswered, &loop, &QEventLoop::quit);
         // A manager that answers in some other way is looked at now and then.
@@ -800,7 +815,7 @@ bool X11Windows::FinishWithdraw(int timeoutMs)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     SelectOnQtConnection(QtConnection(), xcb_window_t(std::exchange(withdrawing_, 0)), XCB_EVENT_MASK_NO_EVENT);
-    return managerWithdrawsInFrame_;
+    return managerWithdraw_ == ManagerWithdraw::InFrame;
 }
 
 // The geometry is asked for once more on the root: a window manager that takes

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -110,6 +111,10 @@ public:
     // frame, and answers only when it has done its own work on the window's
     // map, 10 ms and more after the take could have put the window in. Once
     // seen, it is not waited for again: its late take is undone as it comes.
+    // A manager seen to take withdrawn windows out of its frame (openbox's,
+    // mutter's) is waited for until it has done so, whatever it says first:
+    // mutter marks the window withdrawn and then puts it on the root, and a
+    // window it finds mapped there, put in meanwhile, it takes as new.
     void StartWithdraw(quintptr window);
     bool FinishWithdraw(int timeoutMs = 1000);
     // Unmaps the window and puts it on the root at rootGeometry; Map shows it again.
@@ -249,7 +254,10 @@ private:
     quintptr withdrawing_ = 0;
     quintptr withdrawFrame_ = 0;
     bool withdrawAnswered_ = false;
-    bool managerWithdrawsInFrame_ = false;
+    enum class ManagerWithdraw { Unknown, OutOfFrame, InFrame };
+    ManagerWithdraw managerWithdraw_ = ManagerWithdraw::Unknown;
+    // Since the window being withdrawn was first seen marked withdrawn in its frame.
+    QElapsedTimer withdrawnInFrame_;
     // The sequence number of the question that ends a put-in.
     std::optional<unsigned int> putIntoAnswer_;
     // The window being watched, and the sequence number of its selection.
