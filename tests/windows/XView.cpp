@@ -5,6 +5,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #ifdef QUANDELORY_HAVE_XTEST
@@ -259,5 +260,63 @@ void InsistingManager::Answer()
             XFlush(display_);
             ++takenBack_;
         }
+    }
+}
+
+namespace {
+
+void SetWmState(Display *display, Window window, long state)
+{
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    const long value[2] = {state, 0};
+    XChangeProperty(display, window, wmState, wmState, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(value), 2);
+}
+
+} // namespace
+
+FramingManager::FramingManager(int takesOutAfterMs)
+    : display_(XOpenDisplay(nullptr)), takesOutAfterMs_(takesOutAfterMs)
+{
+    if (!display_)
+        return;
+    const Window root = DefaultRootWindow(display_);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    frame_ = XCreateWindow(display_, root, 0, 0, 120, 120, 0, CopyFromParent, InputOutput, CopyFromParent,
+                           CWOverrideRedirect, &attributes);
+    client_ = XCreateSimpleWindow(display_, frame_, 10, 20, 100, 90, 0, 0, 0);
+    SetWmState(display_, client_, NormalState);
+    XMapWindow(display_, client_);
+    XMapWindow(display_, frame_);
+    XSelectInput(display_, root, SubstructureNotifyMask);
+    XSync(display_, False);
+    QObject::connect(&poll_, &QTimer::timeout, [this] { Answer(); });
+    poll_.start(1);
+}
+
+FramingManager::~FramingManager()
+{
+    if (!display_)
+        return;
+    XDestroyWindow(display_, frame_);
+    XCloseDisplay(display_);
+}
+
+void FramingManager::Answer()
+{
+    while (XPending(display_)) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type != UnmapNotify || !event.xunmap.send_event || event.xunmap.window != client_)
+            continue;
+        SetWmState(display_, client_, WithdrawnState);
+        XFlush(display_);
+        if (takesOutAfterMs_ < 0)
+            continue;
+        QTimer::singleShot(takesOutAfterMs_, [this] {
+            XReparentWindow(display_, client_, DefaultRootWindow(display_), 0, 0);
+            XFlush(display_);
+        });
     }
 }

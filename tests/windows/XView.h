@@ -81,3 +81,30 @@ private:
     int takenBack_ = 0;
     QTimer poll_;
 };
+
+// A window manager's frame (override-redirect, so that a session's own manager
+// leaves it alone) holding a client marked managed in WM_STATE. Asked to let
+// the client go (the conventions' synthetic UnmapNotify), it marks the client
+// withdrawn and, when takesOutAfterMs is not negative, puts it on the root that
+// much later, as mutter does; otherwise it leaves it in the frame, as weston's
+// manager does. It answers while the event loop runs.
+class FramingManager
+{
+public:
+    explicit FramingManager(int takesOutAfterMs);
+    ~FramingManager();
+    FramingManager(const FramingManager &) = delete;
+    FramingManager &operator=(const FramingManager &) = delete;
+
+    quintptr Frame() const { return frame_; }
+    quintptr Client() const { return client_; }
+
+private:
+    void Answer();
+
+    Display *display_;
+    int takesOutAfterMs_;
+    unsigned long frame_ = 0;
+    unsigned long client_ = 0;
+    QTimer poll_;
+};

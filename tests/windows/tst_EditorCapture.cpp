@@ -148,6 +148,15 @@ bool FocusIsWithin(X11Windows &x11, quintptr window)
 
 using WindowQuery = void (*)(X11Windows &, quintptr);
 
+// The window manager of the rows that run under one: openbox, or the command in
+// QUANDELORY_TEST_WINDOW_MANAGER (the test runs once more under the X11 managers
+// of other desktops).
+QStringList WindowManagerCommand()
+{
+    return QProcess::splitCommand(
+        qEnvironmentVariable("QUANDELORY_TEST_WINDOW_MANAGER", QStringLiteral("openbox --sm-disable")));
+}
+
 const char NoKeyboardHere[] = "this session's window manager gives the keyboard to no window it has not "
                               "activated itself, and it activates none (a headless compositor)";
 
@@ -203,6 +212,8 @@ private slots:
     void queriesLeaveNoEventBehind_data();
     void queriesLeaveNoEventBehind();
     void windowGoneBeforeItIsWatchedIsReportedEnded();
+    void withdrawWaitsForTheManagerToLetGo_data();
+    void withdrawWaitsForTheManagerToLetGo();
 
 private:
     clsFileHead *AddEntry(const QString &kind, const QString &name);
@@ -218,10 +229,10 @@ private:
     EditorHost *host_ = nullptr;
     QString reportPath_;
     QList<qint64> started_;
-    std::unique_ptr<QProcess> openbox_;
+    std::unique_ptr<QProcess> windowManager_;
     XView x_;
     // The session's own window manager (a Wayland compositor's, for XWayland)
-    // manages every window: openbox cannot take over, and no row runs without one.
+    // manages every window: no other can take over, and no row runs without one.
     bool sessionWindowManager_ = false;
     // False where no program may give the keyboard to a window of its own
     // (XWayland under a headless compositor): keyboard checks cannot run there.
@@ -234,7 +245,7 @@ void tst_EditorCapture::initTestCase()
     keyboardCanBeHeld_ = x_.ClientsMayTakeTheKeyboard();
 }
 
-// Rows whose name ends in "window manager" run under openbox; all others without
+// Rows whose name ends in "window manager" run under one; all others without
 // one, unless the session has its own.
 void tst_EditorCapture::init()
 {
@@ -281,17 +292,20 @@ void tst_EditorCapture::SetWindowManager(bool on)
 {
     if (sessionWindowManager_)
         return;
-    if (on && !openbox_) {
-        if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
-            QSKIP("openbox is not installed (scripts/setup installs it)");
-        openbox_ = std::make_unique<QProcess>();
-        openbox_->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        QVERIFY(openbox_->waitForStarted());
+    if (on && !windowManager_) {
+        const QStringList command = WindowManagerCommand();
+        if (command.isEmpty() || QStandardPaths::findExecutable(command.first()).isEmpty())
+            QSKIP(qPrintable(command.value(0) + QStringLiteral(" is not installed (scripts/setup installs it)")));
+        windowManager_ = std::make_unique<QProcess>();
+        windowManager_->setStandardOutputFile(QProcess::nullDevice());
+        windowManager_->setStandardErrorFile(QProcess::nullDevice());
+        windowManager_->start(command.first(), command.mid(1));
+        QVERIFY(windowManager_->waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(x_.WindowManagerIsManaging(), 20000);
-    } else if (!on && openbox_) {
-        openbox_->terminate();
-        openbox_->waitForFinished();
-        openbox_.reset();
+    } else if (!on && windowManager_) {
+        windowManager_->terminate();
+        windowManager_->waitForFinished();
+        windowManager_.reset();
     }
 }
 
@@ -1234,3 +1248,27 @@ void tst_EditorCapture::windowGoneBeforeItIsWatchedIsReportedEnded()
 
 QTEST_MAIN(tst_EditorCapture)
 #include "tst_EditorCapture.moc"
+
+void tst_EditorCapture::withdrawWaitsForTheManagerToLetGo_data()
+{
+    QTest::addColumn<int>("takesOutAfterMs");
+    QTest::newRow("marks it withdrawn, then puts it on the root (mutter)") << 30;
+    QTest::newRow("marks it withdrawn and leaves it in its frame (weston)") << -1;
+}
+
+// A withdraw ends when the manager has let go of the window as it does: a
+// window put in before a manager that takes it out of its frame has done so is
+// one it finds mapped on the root and takes as new. What the first withdraw
+// learned of the manager holds for the next.
+void tst_EditorCapture::withdrawWaitsForTheManagerToLetGo()
+{
+    QFETCH(int, takesOutAfterMs);
+    X11Windows &x11 = host_->X11();
+    for (int round = 1; round <= 2; ++round) {
+        FramingManager manager(takesOutAfterMs);
+        x11.StartWithdraw(manager.Client());
+        const bool leftInFrame = x11.FinishWithdraw();
+        QCOMPARE(leftInFrame, takesOutAfterMs < 0);
+        QCOMPARE(x11.ParentOf(manager.Client()) == manager.Frame(), leftInFrame);
+    }
+}
