@@ -106,9 +106,9 @@ protected:
         const ErrorLocations::Line *line = form3_.messageLog->Locations().At(number);
         if (!line)
             return;
-        if (line->kind == LocationKind::Error)
+        if (line->place.kind == LocationKind::Error)
             setFormat(0, text.size(), error_);
-        else if (line->kind == LocationKind::Warning)
+        else if (line->place.kind == LocationKind::Warning)
             setFormat(0, text.size(), warning_);
     }
 
@@ -259,10 +259,13 @@ QTextBlock Form3::ShownBlock(qint64 number) const
 void Form3::SelectLine(qint64 number)
 {
     const QTextBlock block = ShownBlock(number);
-    if (!block.isValid())
-        return;
-    QTextCursor cursor(block);
-    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    QTextCursor cursor = Text1->textCursor();
+    if (block.isValid()) {
+        cursor = QTextCursor(block);
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    } else {
+        cursor.clearSelection(); // a line the text no longer holds
+    }
     Text1->setTextCursor(cursor);
 }
 
@@ -290,23 +293,20 @@ bool Form3::OpenLine(int blockNumber)
 
 bool Form3::OpenLocatedLine(qint64 number)
 {
-    const ErrorLocations &found = messageLog->Locations();
-    if (!found.At(number))
-        return false;
-    // The text the line was recognised in is still shown: read its location again.
-    const std::optional<ErrorLocation> location = RecogniseLocation(ShownBlock(number).text());
-    if (!location)
+    const ErrorLocations::Line *line = messageLog->Locations().At(number);
+    if (!line)
         return false;
     currentLine_ = number;
+    // A line the window no longer holds is shown on the status line instead.
+    const QString dropped = ShownBlock(number).isValid() ? QString() : line->text;
     SelectLine(number);
-    const QString path = LocationPath(*location, found.DirectoryAt(number), ctx.ProjectDir);
-    if (!QFileInfo(path).isFile()) {
-        ShowStatus(QStringLiteral("ファイルが見つかりません: %1").arg(path));
-        return true;
-    }
-    ShowStatus(QString());
-    if (form1_)
-        ShowStatus(form1_->OpenEditorAt(path, location->line, location->column));
+    const QString path = LocationPath(line->place, line->directory, ctx.ProjectDir);
+    QString status;
+    if (!QFileInfo(path).isFile())
+        status = QStringLiteral("ファイルが見つかりません: %1").arg(path);
+    else if (form1_)
+        status = form1_->OpenEditorAt(path, line->place.line, line->place.column);
+    ShowStatus(dropped.isEmpty() || status.isEmpty() ? dropped + status : dropped + QStringLiteral("  —  ") + status);
     return true;
 }
 
