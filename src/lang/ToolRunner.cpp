@@ -37,7 +37,7 @@ void ToolRunner::Exec(const QString &key, const QString &description)
     QDir::setCurrent(ctx_.ProjectDir);
     key_ = key;
     if (cmd->Mode == 0) {
-        RunCaptured(command, description);
+        RunCaptured(command, description, cmd->PlainPlace);
         return;
     }
     int exitCode = 0;
@@ -46,12 +46,15 @@ void ToolRunner::Exec(const QString &key, const QString &description)
     emit RunFinished(key, exitCode, false);
 }
 
-void ToolRunner::RunCaptured(const Command &command, const QString &description)
+void ToolRunner::RunCaptured(const Command &command, const QString &description, LocationKind plainPlace)
 {
     Print(description + QStringLiteral("コマンド開始") + LineEnd);
     Print(command.line + LineEnd);
-    if (ctx_.messageLog)
-        ctx_.messageLog->Locations().BeginRun();
+    if (ctx_.messageLog) {
+        ErrorLocations &locations = ctx_.messageLog->Locations();
+        locations.SetProjectFolder(ctx_.ProjectDir);
+        locations.BeginRun(plainPlace);
+    }
     description_ = description;
     stopRequested_ = false;
     run_ = new CapturedRun(this);

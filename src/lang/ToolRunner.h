@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lang/ErrorLocations.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -40,7 +42,7 @@ private:
         QString line;
         QStringList words;
     };
-    void RunCaptured(const Command &command, const QString &description);
+    void RunCaptured(const Command &command, const QString &description, LocationKind plainPlace);
     // False when the program could not be started.
     bool StartProgram(const Command &command, const QString &description);
     void CapturedRunEnded(const QString &statusLine, int exitCode);

@@ -62,6 +62,7 @@ private slots:
     void capturedCommandPrintsItsLines_data();
     void capturedCommandPrintsItsLines();
     void capturedRunIsLoggedPerMessage();
+    void kindlessPlacesCountAsTheButtonSays();
     void runsInTheProjectFolder();
     void macrosAreExpandedOnce();
     void fileNamesReachTheToolWhole();
@@ -119,6 +120,18 @@ void tst_ToolRunner::capturedRunIsLoggedPerMessage()
     QFile logFile(f.ctx.LogFileName);
     QVERIFY(logFile.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(logFile.readAll()), expected);
+}
+
+void tst_ToolRunner::kindlessPlacesCountAsTheButtonSays()
+{
+    Fixture f;
+    f.AddCommand("build", Quoted(FakeTool) + " print \"./main.go:6:2: x declared but not used\r\n\"", 0);
+    f.AddCommand("vet", Quoted(FakeTool) + " print \"./main.go:6:2: x declared but not used\r\n\"", 0);
+    f.ctx.ToolBarCmds.Item("vet")->PlainPlace = LocationKind::Error;
+    QVERIFY(f.RunToEnd("build", "ビルド"));
+    QVERIFY(f.log.Text().endsWith("ビルドコマンド完了\r\n"));
+    QVERIFY(f.RunToEnd("vet", "検査"));
+    QVERIFY(f.log.Text().endsWith("検査コマンド完了 (エラー 1, 警告 0)\r\n"));
 }
 
 void tst_ToolRunner::runsInTheProjectFolder()
