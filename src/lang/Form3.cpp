@@ -87,35 +87,48 @@ private:
     int statusHeight_ = 0;
 };
 
-// Colours the lines the output names as errors and warnings; the text itself
-// stays as printed.
+// Draws the styles the tools asked for, on lines the output names as errors
+// and warnings coloured as such; the text itself stays as printed.
 class ErrorLineColours : public QSyntaxHighlighter
 {
 public:
     ErrorLineColours(const Form3 &form3, QTextDocument *document)
         : QSyntaxHighlighter(document), form3_(form3)
     {
-        error_.setForeground(ErrorColour);
-        warning_.setForeground(WarningColour);
     }
 
 protected:
     void highlightBlock(const QString &text) override
     {
         const qint64 number = form3_.ShownFirstLine() + currentBlock().blockNumber();
-        const ErrorLocations::Line *line = form3_.messageLog->Locations().At(number);
-        if (!line)
-            return;
-        if (line->place.kind == LocationKind::Error)
-            setFormat(0, text.size(), error_);
-        else if (line->place.kind == LocationKind::Warning)
-            setFormat(0, text.size(), warning_);
+        QTextCharFormat base;
+        if (const ErrorLocations::Line *line = form3_.messageLog->Locations().At(number)) {
+            if (line->place.kind == LocationKind::Error)
+                base.setForeground(ErrorColour);
+            else if (line->place.kind == LocationKind::Warning)
+                base.setForeground(WarningColour);
+            if (base.hasProperty(QTextFormat::ForegroundBrush))
+                setFormat(0, text.size(), base);
+        }
+        for (const MessageLog::LineStyle &part : form3_.messageLog->StylesOf(number))
+            setFormat(int(part.start), int(part.length), Format(base, part.style));
     }
 
 private:
+    static QTextCharFormat Format(QTextCharFormat format, const TextStyle &style)
+    {
+        if (style.foreground != TextStyle::Default)
+            format.setForeground(QColor::fromRgb(QRgb(style.foreground)));
+        if (style.background != TextStyle::Default)
+            format.setBackground(QColor::fromRgb(QRgb(style.background)));
+        if (style.bold)
+            format.setFontWeight(QFont::Bold);
+        format.setFontItalic(style.italic);
+        format.setFontUnderline(style.underline);
+        return format;
+    }
+
     const Form3 &form3_;
-    QTextCharFormat error_;
-    QTextCharFormat warning_;
 };
 
 QAction *ErrorAction(QWidget *owner, const char *name, const QString &text, const QKeySequence &key)
@@ -208,7 +221,10 @@ void Form3::ShowNewText()
     const bool following = bar->value() == bar->maximum();
     const bool lineSelected = Text1->textCursor().hasSelection();
     const qint64 cut = messageLog->DroppedCharacters() - shownDropped_;
-    if (messageLog->Generation() != shownGeneration_ || cut < 0 || cut > shownLength_) {
+    // A line the tool drew anew is the text box's last line: it goes and comes back as it is now.
+    const bool redrawn = messageLog->Redraws() != shownRedraws_;
+    const qsizetype from = shownLength_ - cut - (redrawn ? Text1->document()->lastBlock().text().size() : 0);
+    if (messageLog->Generation() != shownGeneration_ || cut < 0 || from < 0 || from > end) {
         // Lines went that were never shown: show the text anew.
         shownFirstLine_ = messageLog->FirstLine();
         Text1->setPlainText(text.first(end));
@@ -216,13 +232,17 @@ void Form3::ShowNewText()
     } else {
         showTimer_->setInterval(ShowIntervalMs);
         DropShownLines(messageLog->FirstLine() - shownFirstLine_);
-        const qsizetype from = shownLength_ - cut;
         QTextCursor cursor(Text1->document());
         cursor.movePosition(QTextCursor::End);
+        if (redrawn) {
+            cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        }
         cursor.insertText(text.sliced(from, end - from));
     }
     shownGeneration_ = messageLog->Generation();
     shownDropped_ = messageLog->DroppedCharacters();
+    shownRedraws_ = messageLog->Redraws();
     shownLength_ = end;
     // The text follows the output while the user looks at its end.
     if (following) {

@@ -71,6 +71,7 @@ private:
     quint64 shownGeneration_ = 0;
     qsizetype shownLength_ = 0;
     qint64 shownDropped_ = 0;
+    quint64 shownRedraws_ = 0;
     qint64 shownFirstLine_ = 0;
     qint64 currentLine_ = -1; // the located line opened last
 };

@@ -58,7 +58,8 @@ void ToolRunner::RunCaptured(const Command &command, const QString &description,
     description_ = description;
     stopRequested_ = false;
     run_ = new CapturedRun(this);
-    connect(run_, &CapturedRun::Output, this, &ToolRunner::Print);
+    terminal_ = TerminalText();
+    connect(run_, &CapturedRun::Output, this, &ToolRunner::PrintToolOutput);
     connect(run_, &CapturedRun::Finished, this, [this](int exitCode, int termSignal) {
         CapturedRunEnded(ExitStatusLine(stopRequested_, exitCode, termSignal), exitCode);
     });
@@ -130,4 +131,13 @@ void ToolRunner::StopForExit()
 void ToolRunner::Print(const QString &text)
 {
     PutMessage(ctx_, text);
+}
+
+// Terminal sequences are read here, where the output enters the window: from
+// here on everything sees plain text.
+void ToolRunner::PrintToolOutput(const QString &text)
+{
+    const TerminalPiece piece = terminal_.Feed(text);
+    if (ctx_.messageLog)
+        ctx_.messageLog->PutToolOutput(piece);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lang/ErrorLocations.h"
+#include "lang/TerminalText.h"
 
 #include <QObject>
 #include <QString>
@@ -48,9 +49,11 @@ private:
     void CapturedRunEnded(const QString &statusLine, int exitCode);
     QString CapturedEndLine() const;
     void Print(const QString &text);
+    void PrintToolOutput(const QString &text);
 
     AppContext &ctx_;
     CapturedRun *run_ = nullptr;
+    TerminalText terminal_; // the running tool's
     QString key_;
     QString description_;
     bool stopRequested_ = false;
