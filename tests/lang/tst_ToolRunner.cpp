@@ -89,8 +89,8 @@ void tst_ToolRunner::capturedCommandPrintsItsLines_data()
         << "a.c:1:1: error: x\r\na.c:2:1: warning: y\r\nb.c:3:1: error: z\r\n\r\n"
            "ビルドコマンド完了 (エラー 2, 警告 1)\r\n";
     QTest::newRow("coloured output is read as plain text")
-        << "bytes " + QByteArray("\x1b[01m\x1b[Kmain.c:2:25:\x1b[m\x1b[K \x1b[01;31m\x1b[Kerror: \x1b[m\x1b[Kx\n"
-                                 "50%\r100%\n").toHex()
+        << "bytes " + QString::fromLatin1(QByteArray("\x1b[01m\x1b[Kmain.c:2:25:\x1b[m\x1b[K \x1b[01;31m\x1b[Kerror: \x1b[m\x1b[Kx\n"
+                                 "50%\r100%\n").toHex())
         << "main.c:2:25: error: x\n100%\n\r\nビルドコマンド完了 (エラー 1, 警告 0)\r\n";
     QTest::newRow("the last line counts without its line end")
         << "print \"a.c:2:1: warning: y\"" << "a.c:2:1: warning: y\r\nビルドコマンド完了 (エラー 0, 警告 1)\r\n";
