@@ -10,12 +10,15 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 namespace {
@@ -38,16 +41,34 @@ QFont MessageFont()
     return font;
 }
 
-// The text box with a status line under its text, outside the scrolled area.
+// The text box with a status line under its text, outside the scrolled area:
+// a message, and while a tool runs its progress and the time it has taken.
 class MessageTextBox : public QPlainTextEdit
 {
 public:
-    explicit MessageTextBox(QWidget *parent) : QPlainTextEdit(parent), status(new QLabel(this))
+    explicit MessageTextBox(QWidget *parent)
+        : QPlainTextEdit(parent),
+          statusArea(new QWidget(this)),
+          status(new QLabel(statusArea)),
+          progress(new QProgressBar(statusArea)),
+          elapsed(new QLabel(statusArea))
     {
+        statusArea->setObjectName(QStringLiteral("statusArea"));
+        statusArea->setAutoFillBackground(true);
         status->setObjectName(QStringLiteral("statusLine"));
-        status->setAutoFillBackground(true);
-        status->setContentsMargins(4, 0, 4, 0);
+        progress->setObjectName(QStringLiteral("runProgress"));
+        elapsed->setObjectName(QStringLiteral("runElapsed"));
+        progress->setMaximumWidth(200);
+        progress->setMaximumHeight(status->sizeHint().height());
+        auto *layout = new QHBoxLayout(statusArea);
+        layout->setContentsMargins(4, 0, 4, 0);
+        layout->addWidget(status, 1);
+        layout->addWidget(progress);
+        layout->addWidget(elapsed);
         status->hide();
+        progress->hide();
+        elapsed->hide();
+        statusArea->hide();
     }
 
     void SetStatus(const QString &text)
@@ -55,20 +76,34 @@ public:
         status->setText(text);
         status->setToolTip(text);
         status->setVisible(!text.isEmpty());
-        const int height = text.isEmpty() ? 0 : status->sizeHint().height();
+        StatusChanged();
+    }
+
+    // Shows or hides the area as its parts need, keeping in view what was.
+    void StatusChanged()
+    {
+        const bool shown = !status->isHidden() || !progress->isHidden() || !elapsed->isHidden();
+        statusArea->setVisible(shown);
+        const int height = shown ? statusArea->sizeHint().height() : 0;
         if (height != statusHeight_) {
-            // The text keeps showing its end when it did.
+            // The text keeps showing its end when it did, and the line the caret is on.
             QScrollBar *bar = verticalScrollBar();
             const bool atEnd = bar->value() == bar->maximum();
+            const bool caretShown = viewport()->rect().intersects(cursorRect());
             statusHeight_ = height;
             setViewportMargins(0, 0, 0, statusHeight_);
             if (atEnd)
                 bar->setValue(bar->maximum());
+            else if (caretShown)
+                ensureCursorVisible();
         }
         PlaceStatus();
     }
 
+    QWidget *const statusArea;
     QLabel *const status;
+    QProgressBar *const progress;
+    QLabel *const elapsed;
 
 protected:
     void resizeEvent(QResizeEvent *event) override
@@ -81,7 +116,7 @@ private:
     void PlaceStatus()
     {
         const QRect text = viewport()->geometry();
-        status->setGeometry(text.left(), text.bottom() + 1, text.width(), statusHeight_);
+        statusArea->setGeometry(text.left(), text.bottom() + 1, text.width(), statusHeight_);
     }
 
     int statusHeight_ = 0;
@@ -183,6 +218,15 @@ Form3::Form3(AppContext &context, QWidget *parent)
     }
     messageLog = ctx.messageLog;
     new ErrorLineColours(*this, Text1->document());
+    QScrollBar *bar = Text1->verticalScrollBar();
+    // Only a move the user made (or the caret he moved) decides whether the text follows.
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (!updatingView_)
+            following_ = value == bar->maximum();
+    });
+    elapsedTimer_ = new QTimer(this);
+    elapsedTimer_->setInterval(1000);
+    connect(elapsedTimer_, &QTimer::timeout, this, &Form3::ShowElapsedTime);
     showTimer_ = new QTimer(this);
     showTimer_->setSingleShot(true);
     showTimer_->setInterval(ShowIntervalMs);
@@ -217,9 +261,8 @@ void Form3::ShowNewText()
     qsizetype end = text.size();
     if (end > 0 && text.back() == u'\r')
         --end;
-    QScrollBar *bar = Text1->verticalScrollBar();
-    const bool following = bar->value() == bar->maximum();
     const bool lineSelected = Text1->textCursor().hasSelection();
+    const QScopedValueRollback updating(updatingView_, true);
     const qint64 cut = messageLog->DroppedCharacters() - shownDropped_;
     // A line the tool drew anew is the text box's last line: it goes and comes back as it is now.
     const bool redrawn = messageLog->Redraws() != shownRedraws_;
@@ -244,12 +287,65 @@ void Form3::ShowNewText()
     shownDropped_ = messageLog->DroppedCharacters();
     shownRedraws_ = messageLog->Redraws();
     shownLength_ = end;
-    // The text follows the output while the user looks at its end.
-    if (following) {
+    // The text follows the output like a terminal while the user has not scrolled away.
+    if (following_) {
         if (!lineSelected)
             Text1->moveCursor(QTextCursor::End);
-        bar->setValue(bar->maximum());
+        ShowLastLine();
     }
+}
+
+void Form3::ShowLastLine()
+{
+    const QScopedValueRollback updating(updatingView_, true);
+    QScrollBar *bar = Text1->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void Form3::RunStarted()
+{
+    following_ = true;
+    ShowPendingText();
+    ShowLastLine();
+    runClock_.start();
+    auto *box = static_cast<MessageTextBox *>(Text1);
+    box->progress->hide();
+    box->elapsed->show();
+    ShowElapsedTime();
+    elapsedTimer_->start();
+}
+
+void Form3::ShowProgress(int done, int total)
+{
+    auto *box = static_cast<MessageTextBox *>(Text1);
+    box->progress->setRange(0, total);
+    box->progress->setValue(done);
+    box->progress->setFormat(QStringLiteral("%1/%2").arg(done).arg(total));
+    if (box->progress->isHidden()) {
+        box->progress->show();
+        box->StatusChanged();
+    }
+}
+
+void Form3::ShowElapsedTime()
+{
+    const qint64 seconds = runClock_.elapsed() / 1000;
+    static_cast<MessageTextBox *>(Text1)->elapsed->setText(
+        QStringLiteral("実行中 %1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0')));
+    static_cast<MessageTextBox *>(Text1)->StatusChanged();
+}
+
+void Form3::RunEnded()
+{
+    elapsedTimer_->stop();
+    auto *box = static_cast<MessageTextBox *>(Text1);
+    box->progress->hide();
+    box->elapsed->hide();
+    box->StatusChanged();
+    // The end line is shown unless the user scrolled away during the run.
+    ShowPendingText();
+    if (following_)
+        ShowLastLine();
 }
 
 void Form3::ShowPendingText()

@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "lang/Macros.h"
 #include "lang/MessageLog.h"
+#include "lang/RunProgress.h"
 #include "platform/CapturedRun.h"
 #include "platform/ProcessStart.h"
 
@@ -61,16 +62,17 @@ void ToolRunner::RunCaptured(const Command &command, const QString &description,
     terminal_ = TerminalText();
     connect(run_, &CapturedRun::Output, this, &ToolRunner::PrintToolOutput);
     connect(run_, &CapturedRun::Finished, this, [this](int exitCode, int termSignal) {
-        CapturedRunEnded(ExitStatusLine(stopRequested_, exitCode, termSignal), exitCode);
+        EndCapturedRun(ExitStatusLine(stopRequested_, exitCode, termSignal), exitCode);
     });
+    runClock_.start();
     emit BusyChanged(true);
     if (!run_->Start(command.words, ctx_.ProjectDir))
-        CapturedRunEnded(QStringLiteral("エラー: 「%1」を開始できませんでした (%2)\r\n")
+        EndCapturedRun(QStringLiteral("エラー: 「%1」を開始できませんでした (%2)\r\n")
                              .arg(command.words.value(0), run_->ErrorString()),
                          -1);
 }
 
-void ToolRunner::CapturedRunEnded(const QString &statusLine, int exitCode)
+void ToolRunner::EndCapturedRun(const QString &statusLine, int exitCode)
 {
     run_->disconnect(this);
     run_->deleteLater();
@@ -78,8 +80,10 @@ void ToolRunner::CapturedRunEnded(const QString &statusLine, int exitCode)
     Print(LineEnd);
     if (!statusLine.isEmpty())
         Print(statusLine);
-    Print(CapturedEndLine());
+    const QString endLine = CapturedEndLine();
+    Print(endLine);
     emit BusyChanged(false);
+    emit CapturedRunEnded(endLine.chopped(LineEnd.size()), runClock_.elapsed());
     emit RunFinished(key_, exitCode, stopRequested_);
 }
 
@@ -140,4 +144,6 @@ void ToolRunner::PrintToolOutput(const QString &text)
     const TerminalPiece piece = terminal_.Feed(text);
     if (ctx_.messageLog)
         ctx_.messageLog->PutToolOutput(piece);
+    if (const std::optional<RunProgress> progress = ProgressIn(piece.text))
+        emit ProgressChanged(progress->done, progress->total);
 }

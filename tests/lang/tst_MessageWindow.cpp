@@ -82,6 +82,8 @@ private slots:
     void hugeExecuteText();
     void nulShowsAsControlPicture();
     void oldestLinesGoAndColoursStayOnTheirLines();
+    void followsLikeATerminal();
+    void statusLineNeverCoversTheCaretsLine();
     void toolStylesAreShownOnTheirLines();
     void redrawnLineShowsItsLastState();
     void itemChangedIsCoalesced();
@@ -240,6 +242,71 @@ void tst_MessageWindow::oldestLinesGoAndColoursStayOnTheirLines()
         const bool warning = block.text().startsWith("b.c:");
         QCOMPARE(colourOf(block), warning ? QColor(0xB3, 0x59, 0x00) : QColor());
     }
+}
+
+void tst_MessageWindow::followsLikeATerminal()
+{
+    Fixture f;
+    QScrollBar *bar = f.Text1()->verticalScrollBar();
+    auto print = [&](int lines, const QString &what) {
+        for (int i = 0; i < lines; ++i)
+            f.form.messageLog->PutMessage(QStringLiteral("%1 %2\r\n").arg(what).arg(i));
+        QTRY_COMPARE(f.Text1()->toPlainText(), f.Shown());
+    };
+    print(100, "first");
+    QTRY_COMPARE(bar->value(), bar->maximum());
+
+    // A user who scrolled up is not pulled down, also when a line too long for
+    // the box brings the horizontal scroll bar and the text is built anew.
+    bar->setValue(10);
+    f.form.messageLog->PutMessage(QString(3000, u'w') + "\r\n");
+    print(2000, "more");
+    QCOMPARE(bar->value(), 10);
+    f.form.RunEnded();
+    QCOMPARE(bar->value(), 10);
+
+    // A new run shows its newest line, and keeps doing so while output floods
+    // in, past a long line, to its end line.
+    f.form.RunStarted();
+    QCOMPARE(bar->value(), bar->maximum());
+    f.form.messageLog->PutMessage(QString(3000, u'v') + "\r\n");
+    print(2000, "flood");
+    // Lines go from the top while the view follows, in updates of every kind.
+    for (int i = 0; i < 6000; ++i) {
+        f.form.messageLog->PutMessage(QStringLiteral("src/m%1.c:%1:5: warning: w\r\n").arg(i));
+        if (i % 300 == 0)
+            QTest::qWait(20);
+    }
+    f.form.messageLog->PutMessage("ビルドコマンド完了\r\n");
+    f.form.RunEnded();
+    QCOMPARE(f.Text1()->toPlainText(), f.Shown());
+    QCOMPARE(bar->value(), bar->maximum());
+    const QTextBlock endLine = f.Text1()->document()->lastBlock().previous();
+    QCOMPARE(endLine.text(), QStringLiteral("ビルドコマンド完了"));
+    QVERIFY(f.Text1()->viewport()->rect().contains(f.Text1()->cursorRect(QTextCursor(endLine))));
+}
+
+void tst_MessageWindow::statusLineNeverCoversTheCaretsLine()
+{
+    Fixture f;
+    for (int i = 0; i < 100; ++i)
+        f.form.messageLog->PutMessage(QStringLiteral("line %1\r\n").arg(i));
+    QTRY_COMPARE(f.Text1()->toPlainText(), f.Shown());
+    // The caret's line at the bottom of the view, as F4 leaves a line it selected.
+    QScrollBar *bar = f.Text1()->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    QTextCursor cursor = f.Text1()->cursorForPosition(f.Text1()->viewport()->rect().bottomLeft() - QPoint(0, 4));
+    cursor.select(QTextCursor::LineUnderCursor);
+    f.Text1()->setTextCursor(cursor);
+    const QRect caret = f.Text1()->cursorRect();
+    QVERIFY(f.Text1()->viewport()->rect().contains(caret));
+
+    f.form.ShowStatus("ファイルが見つかりません: /p/gone.c");
+    QVERIFY(f.form.statusLine->isVisible());
+    QVERIFY(f.Text1()->viewport()->rect().contains(f.Text1()->cursorRect()));
+    const QRect status(f.form.statusLine->mapTo(f.Text1(), QPoint(0, 0)), f.form.statusLine->size());
+    const QRect line(f.Text1()->viewport()->mapTo(f.Text1(), f.Text1()->cursorRect().topLeft()), f.Text1()->cursorRect().size());
+    QVERIFY(!status.intersects(line));
 }
 
 void tst_MessageWindow::toolStylesAreShownOnTheirLines()
