@@ -9,6 +9,7 @@
 class MessageBoxService;
 class FilePicker;
 class DesktopServices;
+class DesktopNotifications;
 class MessageLog;
 class WindowPlacementService;
 
@@ -26,6 +27,7 @@ struct AppContext
     MessageBoxService *messages = nullptr;
     FilePicker *picker = nullptr;
     DesktopServices *desktop = nullptr;
+    DesktopNotifications *notifications = nullptr; // null: none are shown
     MessageLog *messageLog = nullptr; // PutMessage prints here (set up by the message window)
     WindowPlacementService *placements = nullptr; // null: the Qt implementation
 

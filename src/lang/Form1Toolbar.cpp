@@ -21,6 +21,7 @@ void Form1::ReadToolBar(CoolBarBand *Band, uC_ToolBarCmd &TBC, const QString &in
             continue; // the commands of a language are read once per run
         command->Cmd = def.Cmd;
         command->Mode = def.Mode;
+        command->PlainPlace = def.PlainPlace;
 
         const QString iconFile = FindButtonIconFile(ctx, def);
         QAction *button = toolbar->addAction(iconFile.isEmpty() ? FileIcons::Blank() : getIconImage(iconFile),

@@ -50,6 +50,10 @@ public:
     // Connects the language toolbar's buttons, "中止" and the tool runner.
     void SetUpTools();
     ToolRunner *toolRunner = nullptr;
+    // A captured run that lasted this long and ended while none of the shell's
+    // windows was active is told on the desktop (its end line under the title).
+    qint64 notifyAfterMs = 10000;
+    void NotifyRunEnded(const QString &endLine, qint64 elapsedMs);
     // Editor hosting (src/windows)
     // lineArgs go before the file's path (see EditorLineArguments).
     void Open_Editor(const QString &fn, const QStringList &lineArgs = {});
