@@ -133,6 +133,8 @@ struct ProfileStore::Impl
     QStringList unwritten; // files changed in the open batch, in order
 
     CachedFile *Load(const QString &file);
+    std::pair<QString, TextEncoding> Read(const QString &section, const QString &key, const QString &def,
+                                          const QString &file);
     CachedFile *Reload(const QString &file, CachedFile *cached, const QByteArray &native);
     void MarkChecked(const QString &file, CachedFile &entry) const;
     WriteResult Write(const QString &section, const std::optional<QString> &key,
@@ -330,13 +332,26 @@ void ProfileStore::Impl::Warn(const QString &file, const WriteResult &result) co
     messages->Show(MsgIcon::Warning, MsgButtons::Ok, QString(), text);
 }
 
+// The value of key, or def, with the encoding of the file that holds it.
+std::pair<QString, TextEncoding> ProfileStore::Impl::Read(const QString &section, const QString &key,
+                                                          const QString &def, const QString &file)
+{
+    const CachedFile *cached = Load(file);
+    const QString *value = cached ? cached->text.Value(section, key) : nullptr;
+    return {value ? *value : BeforeNul(def), cached ? cached->text.Encoding() : TextEncoding::Utf8};
+}
+
 QString ProfileStore::GetIniString(const QString &section, const QString &key, const QString &def,
                                    const QString &file) const
 {
-    const CachedFile *cached = d->Load(file);
-    const QString *value = cached ? cached->text.Value(section, key) : nullptr;
-    const TextEncoding encoding = cached ? cached->text.Encoding() : TextEncoding::Utf8;
-    return ProfileText::CutToBytes(value ? *value : BeforeNul(def), encoding, ValueBytes);
+    const auto [value, encoding] = d->Read(section, key, def, file);
+    return ProfileText::CutToBytes(value, encoding, ValueBytes);
+}
+
+QString ProfileStore::GetIniStringUncut(const QString &section, const QString &key, const QString &def,
+                                        const QString &file) const
+{
+    return d->Read(section, key, def, file).first;
 }
 
 QStringList ProfileStore::GetIniSectionNames(const QString &file) const

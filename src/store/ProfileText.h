@@ -20,7 +20,8 @@ enum class TextEncoding { Utf8, Utf8Bom, Cp932 };
 class ProfileText
 {
 public:
-    // Valid UTF-8 (with or without a BOM) is read as UTF-8, anything else as CP932.
+    // UTF-8 (with or without a BOM) unless bytes that are not UTF-8 outnumber its
+    // characters, else CP932; a character cut by the end of its line is no fault.
     static ProfileText Parse(const QByteArray &bytes);
 
     QByteArray Serialize() const;
