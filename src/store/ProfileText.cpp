@@ -282,10 +282,16 @@ QByteArray ProfileText::Serialize() const
         *out++ = '\r';
         *out++ = '\n';
     });
-    // An edit may leave a UTF-8 file with more stray bytes than characters,
-    // which would read back as CP932: the BOM keeps it UTF-8.
+    // An edit may take away what told the file's encoding. A UTF-8 file left
+    // with more stray bytes than characters gets a BOM; a CP932 file whose bytes
+    // now pass for UTF-8 turns to UTF-8, as it does for a text CP932 cannot hold.
     if (encoding_ == TextEncoding::Utf8 && DetectEncoding(bytes) != TextEncoding::Utf8)
         bytes.prepend(Utf8Bom);
+    if (encoding_ == TextEncoding::Cp932 && DetectEncoding(bytes) != TextEncoding::Cp932 && MayTurnToUtf8()) {
+        ProfileText turned = *this;
+        turned.TurnToUtf8();
+        return turned.Serialize();
+    }
     return bytes;
 }
 
@@ -498,9 +504,13 @@ QByteArray ProfileText::Encode(const QString &line) const
 
 void ProfileText::MakeEncodable(const QString &text)
 {
-    if (Holds(text))
-        return;
     // Text that CP932 cannot hold would be lost: the whole file turns to UTF-8 instead.
+    if (!Holds(text))
+        TurnToUtf8();
+}
+
+void ProfileText::TurnToUtf8()
+{
     LineDecoder decode(encoding_);
     const auto convert = [&](QList<QByteArray> &lines) {
         for (QByteArray &line : lines)

@@ -92,6 +92,7 @@ private:
     void AppendKeyLine(Section &section, const QByteArray &line);
     QByteArray Encode(const QString &line) const;
     void MakeEncodable(const QString &text);
+    void TurnToUtf8();
     template <typename Visit> void ForEachLine(Visit visit) const;
 
     TextEncoding encoding_ = TextEncoding::Utf8;

@@ -422,15 +422,35 @@ private slots:
         QVERIFY(boxes_.shown.isEmpty());
     }
 
-    // A UTF-8 file left with more stray bytes than characters by an edit gets a
-    // BOM rather than read back as CP932.
-    void utf8KeptWhenAnEditLeavesMostlyStrayBytes()
+    // An edit that takes away what told the file's encoding leaves its values
+    // reading as they did: a UTF-8 file left with more stray bytes than
+    // characters gets a BOM, a CP932 file left looking like UTF-8 turns to UTF-8.
+    void encodingKeptWhenAnEditTakesAwayTheEvidence_data()
     {
-        const QString path = Fixture("[S]\r\nA=" + QStringLiteral("日本語").toUtf8() + "\r\nB=\xff\xfe\r\n");
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QString>("value"); // of B, before and after
+
+        QTest::newRow("UTF-8 left mostly stray bytes")
+            << "[S]\r\nA=" + QStringLiteral("日本語").toUtf8() + "\r\nB=x\xff\xfe\r\n"
+            << Bom + "[S]\r\nB=x\xff\xfe\r\n" << QString::fromUtf8("x\xff\xfe");
+        // E3 81 is one character in CP932 and a cut one in UTF-8.
+        QTest::newRow("CP932 left looking like UTF-8")
+            << "[S]\r\nA=" + Cp932Test + "\r\nB=\xe3\x81\r\n"
+            << "[S]\r\nB=" + QStringLiteral("縺").toUtf8() + "\r\n" << QStringLiteral("縺");
+    }
+
+    void encodingKeptWhenAnEditTakesAwayTheEvidence()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QFETCH(QString, value);
+        const QString path = Fixture(before);
+        QCOMPARE(ProfileStore().GetIniString("S", "B", "d", path), value);
         ProfileStore(&boxes_).WriteIniString("S", "A", QString(), path);
-        QCOMPARE(Contents(path), Bom + "[S]\r\nB=\xff\xfe\r\n");
-        ProfileStore(&boxes_).WriteIniString("S", "C", QStringLiteral("日本"), path);
-        QCOMPARE(ProfileStore().GetIniString("S", "C", "d", path), QStringLiteral("日本"));
+        QCOMPARE(Contents(path), after);
+        QCOMPARE(ProfileStore().GetIniString("S", "B", "d", path), value);
+        QVERIFY(boxes_.shown.isEmpty());
     }
 
     void encodingKeptOnWrite_data()
