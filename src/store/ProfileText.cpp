@@ -220,16 +220,16 @@ private:
     QStringDecoder cp932_;
 };
 
+TextEncoding ProfileText::EncodingOf(const QByteArray &bytes)
+{
+    return bytes.startsWith(Utf8Bom) ? TextEncoding::Utf8Bom : DetectEncoding(bytes);
+}
+
 ProfileText ProfileText::Parse(const QByteArray &bytes)
 {
     ProfileText text;
-    QByteArray body = bytes;
-    if (bytes.startsWith(Utf8Bom)) {
-        text.encoding_ = TextEncoding::Utf8Bom;
-        body = bytes.sliced(Utf8Bom.size());
-    } else {
-        text.encoding_ = DetectEncoding(bytes);
-    }
+    text.encoding_ = EncodingOf(bytes);
+    const QByteArray body = text.encoding_ == TextEncoding::Utf8Bom ? bytes.sliced(Utf8Bom.size()) : bytes;
     QList<QByteArray> lines;
     if (!body.isEmpty()) {
         lines = body.split('\n');
@@ -285,9 +285,12 @@ QByteArray ProfileText::Serialize() const
     // An edit may take away what told the file's encoding. A UTF-8 file left
     // with more stray bytes than characters gets a BOM; a CP932 file whose bytes
     // now pass for UTF-8 turns to UTF-8, as it does for a text CP932 cannot hold.
-    if (encoding_ == TextEncoding::Utf8 && DetectEncoding(bytes) != TextEncoding::Utf8)
+    if (encoding_ == TextEncoding::Utf8Bom)
+        return bytes;
+    const TextEncoding readBack = DetectEncoding(bytes);
+    if (encoding_ == TextEncoding::Utf8 && readBack != TextEncoding::Utf8)
         bytes.prepend(Utf8Bom);
-    if (encoding_ == TextEncoding::Cp932 && DetectEncoding(bytes) != TextEncoding::Cp932 && MayTurnToUtf8()) {
+    if (encoding_ == TextEncoding::Cp932 && readBack != TextEncoding::Cp932 && MayTurnToUtf8()) {
         ProfileText turned = *this;
         turned.TurnToUtf8();
         return turned.Serialize();

@@ -23,6 +23,8 @@ public:
     // UTF-8 (with or without a BOM) unless bytes that are not UTF-8 outnumber its
     // characters, else CP932; a character cut by the end of its line is no fault.
     static ProfileText Parse(const QByteArray &bytes);
+    // The encoding Parse takes the bytes to be in.
+    static TextEncoding EncodingOf(const QByteArray &bytes);
 
     QByteArray Serialize() const;
     TextEncoding Encoding() const { return encoding_; }

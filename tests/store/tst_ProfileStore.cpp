@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -430,14 +431,20 @@ private slots:
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QByteArray>("after");
         QTest::addColumn<QString>("value"); // of B, before and after
+        QTest::addColumn<bool>("warned");
 
         QTest::newRow("UTF-8 left mostly stray bytes")
             << "[S]\r\nA=" + QStringLiteral("日本語").toUtf8() + "\r\nB=x\xff\xfe\r\n"
-            << Bom + "[S]\r\nB=x\xff\xfe\r\n" << QString::fromUtf8("x\xff\xfe");
+            << Bom + "[S]\r\nB=x\xff\xfe\r\n" << QString::fromUtf8("x\xff\xfe") << false;
         // E3 81 is one character in CP932 and a cut one in UTF-8.
         QTest::newRow("CP932 left looking like UTF-8")
             << "[S]\r\nA=" + Cp932Test + "\r\nB=\xe3\x81\r\n"
-            << "[S]\r\nB=" + QStringLiteral("縺").toUtf8() + "\r\n" << QStringLiteral("縺");
+            << "[S]\r\nB=" + QStringLiteral("縺").toUtf8() + "\r\n" << QStringLiteral("縺") << false;
+        // 0xFF is no CP932: such a file cannot turn to UTF-8, and the write is refused.
+        const QByteArray twoUtf8A = Utf8A + Utf8A;
+        const QByteArray undecodable = "[S]\r\nA=" + Cp932Test + "\r\nB=" + twoUtf8A + "\r\nC=\xff\r\n";
+        QTest::newRow("CP932 with a byte it cannot decode")
+            << undecodable << undecodable << QString(QStringDecoder("windows-31j").decode(twoUtf8A)) << true;
     }
 
     void encodingKeptWhenAnEditTakesAwayTheEvidence()
@@ -445,12 +452,13 @@ private slots:
         QFETCH(QByteArray, before);
         QFETCH(QByteArray, after);
         QFETCH(QString, value);
+        QFETCH(bool, warned);
         const QString path = Fixture(before);
         QCOMPARE(ProfileStore().GetIniString("S", "B", "d", path), value);
         ProfileStore(&boxes_).WriteIniString("S", "A", QString(), path);
         QCOMPARE(Contents(path), after);
         QCOMPARE(ProfileStore().GetIniString("S", "B", "d", path), value);
-        QVERIFY(boxes_.shown.isEmpty());
+        QCOMPARE(boxes_.shown.size(), warned ? 1 : 0);
     }
 
     void encodingKeptOnWrite_data()
