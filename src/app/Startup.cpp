@@ -6,6 +6,7 @@
 #include "dialogs/DialogMenus.h"
 #include "windows/EditorHost.h"
 #include "lang/Form3.h"
+#include "lang/ToolRunner.h"
 #include "lang/MessageTopic.h"
 #include "platform/MessageBoxService.h"
 #include "project/Form2.h"
@@ -104,4 +105,36 @@ void Startup::LoadWindows()
     shell_ = std::make_unique<ShellCommands>(*form1_);
     if (form1_->form3->topic)
         shell_->Serve(form1_->form3->topic);
+}
+
+void Startup::EndOnSignal()
+{
+    ToolRunner *runner = form1_->toolRunner;
+    if (!runner->IsBusy()) {
+        Close(0);
+        return;
+    }
+    QObject::connect(
+        runner, &ToolRunner::BusyChanged, form1_.get(),
+        [this](bool busy) {
+            if (!busy)
+                Close(0);
+        },
+        Qt::QueuedConnection);
+    runner->Stop();
+}
+
+void Startup::EndOnSecondSignal(int signal)
+{
+    Close(128 + signal);
+}
+
+// The first way out taken is the one that counts.
+void Startup::Close(int exitCode)
+{
+    if (closing_)
+        return;
+    closing_ = true;
+    form1_->close();
+    QCoreApplication::exit(exitCode);
 }

@@ -65,8 +65,7 @@ void Form1::Open_Project2()
 {
     Open_Project();
     ProjectFileAdder adder(ctx);
-    for (const QString &section : ListSections) {
-        const ListedFiles listed = ReadListedFiles(ctx, section);
+    for (const ListedFiles &listed : ReadListedFiles(ctx, ListSections)) {
         PrintInputNotes(ctx, listed.notes);
         for (const QString &path : listed.paths)
             AddToProject(*this, adder, path, 0);
