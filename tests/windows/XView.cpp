@@ -314,7 +314,7 @@ void FramingManager::Answer()
         XFlush(display_);
         if (takesOutAfterMs_ < 0)
             continue;
-        QTimer::singleShot(takesOutAfterMs_, [this] {
+        QTimer::singleShot(takesOutAfterMs_, &poll_, [this] {
             XReparentWindow(display_, client_, DefaultRootWindow(display_), 0, 0);
             XFlush(display_);
         });
