@@ -7,10 +7,12 @@
 action=$1
 shift
 
-# The program that CMake built: the one named after the first source file or
-# the project folder, else the only one in build/.
+# The program that CMake built: the one named after the CMake project, the
+# first source file or the project folder, else the only one in build/.
 cmake_program() {
-  for name in "$(stem "${1:-}")" "$(stem "$PWD")"; do
+  project=$(sed -n 's/^CMAKE_PROJECT_NAME:STATIC=//p' build/CMakeCache.txt 2>/dev/null)
+  for name in "$project" "$(stem "${1:-}")" "$(stem "$PWD")"; do
+    [ -n "$name" ] || continue
     [ -f "build/$name" ] && [ -x "build/$name" ] && { echo "build/$name"; return; }
   done
   found=
