@@ -9,9 +9,9 @@ shift
 out=dist
 options="--target es2020 --module commonjs --moduleResolution node"
 
-# The JavaScript file that tsc makes of a TypeScript file under $out.
+# The JavaScript file that tsc makes of a TypeScript file (a real path) under $out.
 compiled() {
-  relative=${1#"$PWD"/}
+  relative=${1#"$(pwd -P)"/}
   case $relative in
     *.mts) echo "$out/${relative%.*}.mjs" ;;
     *.cts) echo "$out/${relative%.*}.cjs" ;;
@@ -32,12 +32,15 @@ case $action in
     esac
     need tsc node-typescript
     need node nodejs
+    # Real paths: the project folder may be reached through a link, and tsc
+    # wants the file under the real folder it was given as --rootDir.
+    entry=$(realpath -- "$1")
     if [ -e tsconfig.json ]; then
       step tsc -p . --outDir "$out" --rootDir . --sourceMap || exit
     else
-      step tsc --outDir "$out" --rootDir . --sourceMap $options "$1" || exit
+      step tsc --outDir "$out" --rootDir . --sourceMap $options "$entry" || exit
     fi
-    show node --enable-source-maps "$(compiled "$1")" ;;
+    show node --enable-source-maps "$(compiled "$entry")" ;;
   test)
     if [ -e package.json ]; then
       need npm npm
