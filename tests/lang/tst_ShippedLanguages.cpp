@@ -51,6 +51,7 @@ private slots:
     void newPythonProjectRuns();
     void newProjectBuildsRunsAndCleans_data();
     void newProjectBuildsRunsAndCleans();
+    void typeScriptRunsInAFolderReachedThroughALink();
     void missingToolIsNamedWithItsPackage_data();
     void missingToolIsNamedWithItsPackage();
 
@@ -371,6 +372,16 @@ void tst_ShippedLanguages::newProjectBuildsRunsAndCleans()
     QVERIFY2(passed(clean) && !QFileInfo::exists(ProjectPath(made)), qPrintable(clean));
     for (const SampleFile &file : std::as_const(files))
         QVERIFY(QFileInfo::exists(ProjectPath(file.name)));
+}
+
+// tsc compiles under the project folder's real path; the file it runs is found there.
+void tst_ShippedLanguages::typeScriptRunsInAFolderReachedThroughALink()
+{
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("real")));
+    QVERIFY(QFile::link(dir->filePath(QStringLiteral("real")), dir->filePath(QStringLiteral("new project"))));
+    NewProject(QStringLiteral("typescript.qln"), SampleFiles{{"main.ts", "console.log(`2+3=${2 + 3}`);\n"}});
+    const QString run = Run(QStringLiteral("run"));
+    QVERIFY2(run.contains(QStringLiteral("2+3=5")) && !run.contains(QStringLiteral("終了コード")), qPrintable(run));
 }
 
 void tst_ShippedLanguages::missingToolIsNamedWithItsPackage_data()
