@@ -1,3 +1,5 @@
+#include "StartedEditors.h"
+#include "SampleProjects.h"
 #include "TestFiles.h"
 #include "app/AppContext.h"
 #include "lang/Form3.h"
@@ -15,36 +17,23 @@
 #include <QTest>
 #include <QToolBar>
 
-#include <csignal>
 #include <memory>
 
 namespace {
 
-const QString DataDir = QStringLiteral(QUANDELORY_SOURCE_DIR "/data");
 const QString TestEditor = QStringLiteral(QUANDELORY_BUILD_DIR "/test_editor");
 
-// A file of a sample project: its name in the project folder and its text.
-struct SampleFile
-{
-    QString name;
-    QByteArray text;
-};
-using SampleFiles = QList<SampleFile>;
-
 // The main window with its file list and message window, the shipped language
-// files in its program folder, and the test editor, which writes the arguments
-// it was started with into a report file.
+// files in its program folder, and the test editor as the editor.
 struct Fixture
 {
     Fixture()
     {
         ctx.SetServices(&boxes);
-        root = QDir(dir.path()).canonicalPath();
-        ctx.ExeDir = DataDir;
+        ctx.ExeDir = ShippedDataDir;
         ctx.SysIniPath = root + QStringLiteral("/quandelory.ini");
         ctx.WndMode = 1;
-        report = root + QStringLiteral("/report.txt");
-        ctx.EditorPath = QStringLiteral("\"%1\" --report \"%2\"").arg(TestEditor, report);
+        ctx.EditorPath = QStringLiteral("\"%1\" --report \"%2\"").arg(TestEditor, editors.Report());
         form1 = std::make_unique<Form1>(ctx);
         EditorHost::Install(*form1);
         form1->form2 = new Form2(ctx, form1.get());
@@ -53,19 +42,14 @@ struct Fixture
         form1->show();
         form1->form3->show();
     }
-    ~Fixture()
-    {
-        form1.reset();
-        for (const qint64 pid : std::as_const(started))
-            ::kill(pid_t(pid), SIGTERM);
-    }
+    ~Fixture() { form1.reset(); }
 
     // A new project of langFile as "新規プロジェクト" makes it, in a folder whose
     // name holds a blank, with the files added as "ファイルの追加" adds them.
     void NewProject(const QString &langFile, const SampleFiles &files)
     {
         ctx.ProjectFile = root + QStringLiteral("/new project/calc.qpj");
-        QCOMPARE(CreateProjectFile(ctx.ini, DataDir + QStringLiteral("/default.dat"), ctx.ProjectFile,
+        QCOMPARE(CreateProjectFile(ctx.ini, ShippedDataDir + QStringLiteral("/default.dat"), ctx.ProjectFile,
                                    QStringLiteral("calc"), langFile),
                  QString());
         form1->Open_Project();
@@ -82,30 +66,13 @@ struct Fixture
                 return button;
         return nullptr;
     }
-    // The arguments the started editors got, one a line.
-    QString Arguments() const
-    {
-        QFile file(report);
-        QStringList words;
-        if (file.open(QIODevice::ReadOnly))
-            for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n'))
-                if (line.startsWith(QStringLiteral("arg ")))
-                    words << line.mid(4);
-        return words.join(u'\n');
-    }
-    void NoteStartedEditor()
-    {
-        if (ctx.procInfo.pid > 0 && !started.contains(ctx.procInfo.pid))
-            started << ctx.procInfo.pid;
-    }
 
     QTemporaryDir dir;
-    QString root;
+    QString root = QDir(dir.path()).canonicalPath();
+    StartedEditors editors{root + QStringLiteral("/report.txt")};
     ScriptedMessageBoxes boxes;
     AppContext ctx;
-    QString report;
     std::unique_ptr<Form1> form1;
-    QList<qint64> started;
 };
 
 } // namespace
@@ -122,12 +89,9 @@ private slots:
     void buildErrorOpensInTheEditor();
 };
 
-// The toolchains that scripts/setup installs from Debian come first on PATH: a
-// per-user toolchain manager found earlier would look for its settings in the
-// real home, which the test's own home hides.
 void tst_LanguageBuildErrors::initTestCase()
 {
-    qputenv("PATH", "/usr/bin:/bin:" + qgetenv("PATH"));
+    PutDebianToolchainsFirst();
 }
 
 void tst_LanguageBuildErrors::buildErrorOpensInTheEditor_data()
@@ -205,8 +169,8 @@ void tst_LanguageBuildErrors::buildErrorOpensInTheEditor()
     f.form1->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f.form1.get()));
     QTest::keyClick(f.form1.get(), Qt::Key_F4);
-    f.NoteStartedEditor();
-    QTRY_COMPARE(f.Arguments(), QStringLiteral("+%1\n").arg(errorLine) + f.ProjectPath(errorFile));
+    f.editors.Note(f.ctx.procInfo);
+    QTRY_COMPARE(f.editors.Arguments(), QStringLiteral("+%1\n").arg(errorLine) + f.ProjectPath(errorFile));
     QVERIFY(f.form1->form3->statusLine->isHidden());
 }
 

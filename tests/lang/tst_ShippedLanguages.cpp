@@ -1,3 +1,4 @@
+#include "SampleProjects.h"
 #include "TestFiles.h"
 #include "app/AppContext.h"
 #include "lang/LanguageFile.h"
@@ -15,20 +16,10 @@
 
 namespace {
 
-const QString DataDir = QStringLiteral(QUANDELORY_SOURCE_DIR "/data");
-
 QStringList ShippedLanguageFiles()
 {
-    return QDir(DataDir, QStringLiteral("*.qln")).entryList();
+    return QDir(ShippedDataDir, QStringLiteral("*.qln")).entryList();
 }
-
-// A file of a sample project: its name in the project folder and its text.
-struct SampleFile
-{
-    QString name;
-    QByteArray text;
-};
-using SampleFiles = QList<SampleFile>;
 
 } // namespace
 
@@ -73,12 +64,9 @@ private:
     QString startFolder;
 };
 
-// The toolchains that scripts/setup installs from Debian come first on PATH: a
-// per-user toolchain manager found earlier would look for its settings in the
-// real home, which the test's own home hides.
 void tst_ShippedLanguages::initTestCase()
 {
-    qputenv("PATH", "/usr/bin:/bin:" + qgetenv("PATH"));
+    PutDebianToolchainsFirst();
 }
 
 void tst_ShippedLanguages::init()
@@ -87,7 +75,7 @@ void tst_ShippedLanguages::init()
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
     ctx = std::make_unique<AppContext>();
-    ctx->ExeDir = DataDir;
+    ctx->ExeDir = ShippedDataDir;
     log = std::make_unique<MessageLog>(*ctx);
     ctx->messageLog = log.get();
     runner = std::make_unique<ToolRunner>(*ctx);
@@ -105,7 +93,7 @@ void tst_ShippedLanguages::cleanup()
 void tst_ShippedLanguages::NewProject(const QString &langFile, const QStringList &files)
 {
     const QString projectFile = dir->filePath(QStringLiteral("new project/calc.qpj"));
-    QCOMPARE(CreateProjectFile(ctx->ini, DataDir + QStringLiteral("/default.dat"), projectFile,
+    QCOMPARE(CreateProjectFile(ctx->ini, ShippedDataDir + QStringLiteral("/default.dat"), projectFile,
                                QStringLiteral("calc"), langFile),
              QString());
     OpenProject(projectFile);
@@ -151,7 +139,7 @@ void tst_ShippedLanguages::shellScriptsHoldNoFileNames_data()
     QTest::addColumn<QString>("langFile");
     QTest::addColumn<QString>("key");
     for (const QString &file : ShippedLanguageFiles()) {
-        const QString langFile = DataDir + u'/' + file;
+        const QString langFile = ShippedDataDir + u'/' + file;
         for (const ToolButtonDef &def : ReadLanguageButtons(ProfileStore(), langFile).buttons)
             QTest::newRow(qPrintable(file + u' ' + def.Key)) << langFile << def.Key;
     }
@@ -180,7 +168,7 @@ void tst_ShippedLanguages::languageFilesNameWhatTheyUse_data()
 {
     QTest::addColumn<QString>("langFile");
     for (const QString &file : ShippedLanguageFiles())
-        QTest::newRow(qPrintable(file)) << DataDir + u'/' + file;
+        QTest::newRow(qPrintable(file)) << ShippedDataDir + u'/' + file;
 }
 
 // Every picture and script that a shipped language file names lies in the
@@ -204,7 +192,7 @@ void tst_ShippedLanguages::languageFilesNameWhatTheyUse()
             named << match.captured(1);
     }
     for (const QString &name : std::as_const(named))
-        QVERIFY2(QFileInfo(DataDir + u'/' + name).isFile(), qPrintable(name));
+        QVERIFY2(QFileInfo(ShippedDataDir + u'/' + name).isFile(), qPrintable(name));
 }
 
 void tst_ShippedLanguages::newCProjectBuildsAndRuns()
