@@ -17,14 +17,20 @@ fi
 
 [ $# -gt 0 ] || { echo "エラー: プロジェクトに Rust のソースファイル (.rs) がありません"; exit 1; }
 program=$(program_path "$1")
+# rustc names places as it was given the file: relative to the project folder,
+# as cargo does.
+crate() {
+  set -- "$(realpath --relative-to=. -- "$1")"
+  case $1 in -*) echo "./$1" ;; *) echo "$1" ;; esac
+}
 case $action in
-  build) need rustc rustc; show rustc --edition 2021 -g -o "$program" "$1" ;;
+  build) need rustc rustc; show rustc --edition 2021 -g -o "$program" "$(crate "$1")" ;;
   run) built "$program"; show "$program" ;;
   test)
     need rustc rustc
-    step rustc --edition 2021 -g --test -o "$program-test" "$1" || exit
+    step rustc --edition 2021 -g --test -o "$program-test" "$(crate "$1")" || exit
     show "$program-test" ;;
-  clippy) need clippy-driver rust-clippy; show clippy-driver --edition 2021 -o "$program" "$1" ;;
+  clippy) need clippy-driver rust-clippy; show clippy-driver --edition 2021 -o "$program" "$(crate "$1")" ;;
   clean) show rm -f -- "$program" "$program-test" ;;
 esac
 exit 2

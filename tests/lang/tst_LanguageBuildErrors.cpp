@@ -100,49 +100,45 @@ void tst_LanguageBuildErrors::buildErrorOpensInTheEditor_data()
     QTest::addColumn<SampleFiles>("files");
     QTest::addColumn<QString>("errorFile");
     QTest::addColumn<int>("errorLine");
-    // What the recogniser does not know yet: the row is expected to fail until it does.
-    QTest::addColumn<QString>("waitsFor");
-    const QString rustPlace = QStringLiteral("rustc's place on the \" --> \" line after its error[E...] header");
-    const QString goPlace = QStringLiteral("go's places without a kind word, errors by PLAIN-PLACE=error");
 
     const QByteArray c = "#include <stdio.h>\n\nint main(void) {\n    printf(\"%d\\n\", undefined_name);\n}\n";
-    QTest::newRow("C") << "c.qln" << SampleFiles{{"main.c", c}} << "main.c" << 4 << QString();
+    QTest::newRow("C") << "c.qln" << SampleFiles{{"main.c", c}} << "main.c" << 4;
 
     const QByteArray cpp = "#include <iostream>\n\nint main() {\n    std::cout << undefined_name << std::endl;\n}\n";
-    QTest::newRow("C++") << "cpp.qln" << SampleFiles{{"main.cpp", cpp}} << "main.cpp" << 4 << QString();
+    QTest::newRow("C++") << "cpp.qln" << SampleFiles{{"main.cpp", cpp}} << "main.cpp" << 4;
     QTest::newRow("C++ with CMake")
         << "cpp.qln"
         << SampleFiles{{"main.cpp", cpp},
                        {"CMakeLists.txt", "cmake_minimum_required(VERSION 3.16)\nproject(calc CXX)\n"
                                           "add_executable(calc main.cpp)\n"}}
-        << "main.cpp" << 4 << QString();
+        << "main.cpp" << 4;
 
     const QByteArray rust = "fn main() {\n    let sum = 2 + 3;\n    println!(\"{} {}\", sum, undefined_name);\n}\n";
-    QTest::newRow("Rust") << "rust.qln" << SampleFiles{{"main.rs", rust}} << "main.rs" << 3 << rustPlace;
+    QTest::newRow("Rust") << "rust.qln" << SampleFiles{{"main.rs", rust}} << "main.rs" << 3;
     QTest::newRow("Rust with Cargo")
         << "rust.qln"
         << SampleFiles{{"src/main.rs", rust},
                        {"Cargo.toml", "[package]\nname = \"calc\"\nversion = \"0.1.0\"\nedition = \"2021\"\n"}}
-        << "src/main.rs" << 3 << rustPlace;
+        << "src/main.rs" << 3;
 
     const QByteArray go = "package main\n\nimport \"fmt\"\n\nfunc main() {\n\tfmt.Println(undefinedName)\n}\n";
-    QTest::newRow("Go") << "go.qln" << SampleFiles{{"main.go", go}} << "main.go" << 6 << goPlace;
+    QTest::newRow("Go") << "go.qln" << SampleFiles{{"main.go", go}} << "main.go" << 6;
     QTest::newRow("Go with go.mod") << "go.qln"
                                     << SampleFiles{{"main.go", go}, {"go.mod", "module calc\n\ngo 1.19\n"}}
-                                    << "main.go" << 6 << goPlace;
+                                    << "main.go" << 6;
 
     QTest::newRow("Java") << "java.qln"
                           << SampleFiles{{"Main.java", "public class Main {\n    public static void main(String[] args) {\n"
                                                        "        int sum = \"2+3\";\n    }\n}\n"}}
-                          << "Main.java" << 3 << QString();
+                          << "Main.java" << 3;
 
     QTest::newRow("TypeScript") << "typescript.qln"
                                 << SampleFiles{{"main.ts", "const sum = 2 + 3;\nconst text: string = sum;\n"
                                                            "console.log(text);\n"}}
-                                << "main.ts" << 2 << QString();
+                                << "main.ts" << 2;
     QTest::newRow("JavaScript") << "typescript.qln"
                                 << SampleFiles{{"main.js", "const sum = 2 + 3;\nconsole.log(sum +);\n"}} << "main.js"
-                                << 2 << QString();
+                                << 2;
 }
 
 void tst_LanguageBuildErrors::buildErrorOpensInTheEditor()
@@ -151,7 +147,6 @@ void tst_LanguageBuildErrors::buildErrorOpensInTheEditor()
     QFETCH(SampleFiles, files);
     QFETCH(QString, errorFile);
     QFETCH(int, errorLine);
-    QFETCH(QString, waitsFor);
     Fixture f;
     f.NewProject(langFile, files);
     QAction *build = f.Button(QStringLiteral("ビルド"));
@@ -161,9 +156,6 @@ void tst_LanguageBuildErrors::buildErrorOpensInTheEditor()
     QVERIFY(f.form1->toolRunner->IsBusy());
     QTRY_VERIFY_WITH_TIMEOUT(!f.form1->toolRunner->IsBusy(), 120000);
     const QString output = f.ctx.messageLog->Text();
-    const QByteArray waiting = waitsFor.toUtf8();
-    if (!waitsFor.isEmpty())
-        QEXPECT_FAIL("", waiting.constData(), Abort);
     QVERIFY2(output.endsWith(QStringLiteral("コマンド完了 (エラー 1, 警告 0)\r\n")), qPrintable(output));
 
     f.form1->activateWindow();
