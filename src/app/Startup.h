@@ -35,9 +35,15 @@ public:
     // and the program ends with 128 + signal, as if the signal had ended it.
     void EndOnSecondSignal(int signal);
 
-    // The project file named by a command line, or empty: the text without one
-    // pair of enclosing quotes, when it names an existing file ending in .qpj.
-    static QString ProjectCandidate(const QString &commandLine, const QString &exeDir);
+    // The project file named by a command line: the text without one pair of
+    // enclosing quotes, when it names an existing file ending in .qpj. A command
+    // line that names anything else gets the words that say so instead.
+    struct CommandLineProject
+    {
+        QString path;
+        QString refusal; // empty for an empty command line too
+    };
+    static CommandLineProject ProjectCandidate(const QString &commandLine, const QString &exeDir);
 
 private:
     void ReadProgramSettings();

@@ -3,6 +3,7 @@
 #include "app/Startup.h"
 #include "dialogs/Form4.h"
 #include "platform/ChildReaper.h"
+#include "platform/DbusNotifications.h"
 #include "platform/DisplayPlatform.h"
 #include "platform/QtDesktopServices.h"
 #include "platform/QtFilePicker.h"
@@ -24,10 +25,12 @@ int main(int argc, char *argv[])
     QtMessageBoxes messages;
     QtFilePicker picker;
     QtDesktopServices desktop;
+    DbusNotifications notifications;
     AppContext ctx;
     ctx.SetServices(&messages);
     ctx.picker = &picker;
     ctx.desktop = &desktop;
+    ctx.notifications = &notifications;
 
     Startup startup(ctx);
     startup.showEnvironmentDialog = [&ctx] {
