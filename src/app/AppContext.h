@@ -39,7 +39,7 @@ struct AppContext
     QString SysIniPath; // quandelory.ini in ExeDir, or in UserDir when there is one
     QString EditorPath;
     // "EDITORLINE": the words given before the path when the editor opens a file
-    // at a line (%l the line, %c the column).
+    // at a line (%l the line, %c the column, %f the path); empty: no line is given.
     QString EditorLine = QStringLiteral("+%l");
     qint32 EditorWaitMs = 0;
     bool AppClosing = false;

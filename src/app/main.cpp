@@ -8,6 +8,7 @@
 #include "platform/QtDesktopServices.h"
 #include "platform/QtFilePicker.h"
 #include "platform/QtMessageBoxes.h"
+#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -40,5 +41,7 @@ int main(int argc, char *argv[])
     const QString commandLine = QApplication::arguments().mid(1).join(u' ');
     if (!startup.Start(QApplication::applicationDirPath(), commandLine))
         return 0;
+    TerminationSignals::Install([&startup] { startup.EndOnSignal(); },
+                                [&startup](int signal) { startup.EndOnSecondSignal(signal); });
     return app.exec();
 }

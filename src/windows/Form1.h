@@ -36,6 +36,9 @@ public:
     // Project and language (src/project, src/lang)
     void Open_Project();
     void Open_Project2();
+    // Opens the project file at path (ProjectFile, its caption, Open_Project2),
+    // unless it is no project file: then says so and opens nothing.
+    bool OpenProjectFile(const QString &path);
     void Save_Project();
     void Add_File_List(const QString &fn, int Mode);
     void SetTitle2();
