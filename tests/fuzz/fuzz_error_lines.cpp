@@ -12,7 +12,7 @@ QList<std::pair<qint64, LocationKind>> Located(const ErrorLocations &locations)
     QList<std::pair<qint64, LocationKind>> lines;
     for (qint64 n = 0; n <= locations.CurrentLine(); ++n)
         if (const ErrorLocations::Line *line = locations.At(n))
-            lines.append({line->number, line->kind});
+            lines.append({line->number, line->place.kind});
     return lines;
 }
 
