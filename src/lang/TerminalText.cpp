@@ -104,8 +104,35 @@ std::optional<qint32> ExtendedColour(const QList<Parameter> &parameters, qsizety
 
 } // namespace
 
+// Whether raw holds nothing but text, tabs and line ends ("\r\n" or "\n").
+bool TerminalText::IsPlain(QStringView raw)
+{
+    const char16_t *c = raw.utf16();
+    const qsizetype size = raw.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (IsPrintable(c[i]) || c[i] == u'\n' || c[i] == u'\t')
+            continue;
+        if (c[i] != u'\r' || i + 1 == size || c[i + 1] != u'\n')
+            return false;
+    }
+    return true;
+}
+
 TerminalPiece TerminalText::Feed(QStringView raw)
 {
+    // Most tools print plain lines: they pass whole while nothing is pending.
+    if (state_ == State::Text && !afterCarriageReturn_ && cursor_ == line_.size() && changedFrom_ < 0
+        && ShownStyle().IsDefault() && IsPlain(raw)) {
+        const qsizetype lastLineEnd = raw.lastIndexOf(u'\n');
+        if (lastLineEnd >= 0) {
+            line_.resize(0);
+            lineRuns_.clear();
+        }
+        line_.append(raw.sliced(lastLineEnd + 1));
+        cursor_ = given_ = line_.size();
+        KeepOpenLineShort();
+        return {false, raw.toString(), {}};
+    }
     TerminalPiece piece;
     qsizetype i = 0;
     while (i < raw.size()) {
@@ -233,7 +260,7 @@ void TerminalText::LineFeed(TerminalPiece &piece)
     GiveOpenLine(piece);
     piece.text += afterCarriageReturn_ ? QStringView(u"\r\n") : QStringView(u"\n");
     afterCarriageReturn_ = false;
-    line_.clear();
+    line_.resize(0); // keeps its room for the next line
     lineRuns_.clear();
     cursor_ = 0;
     given_ = 0;
@@ -369,6 +396,26 @@ void TerminalText::GiveOpenLine(TerminalPiece &piece)
     }
     given_ = line_.size();
     changedFrom_ = -1;
+    KeepOpenLineShort();
+}
+
+// A line without end (a tool printing megabytes without a line feed) keeps
+// only its last part, all of it given out: a redraw then draws that part.
+void TerminalText::KeepOpenLineShort()
+{
+    if (line_.size() <= MaxOpenLine || cursor_ != line_.size())
+        return;
+    const qsizetype cut = line_.size() - MaxOpenLine / 2;
+    line_.remove(0, cut);
+    cursor_ -= cut;
+    given_ -= cut;
+    QList<StyledRun> kept;
+    for (const StyledRun &run : std::as_const(lineRuns_)) {
+        const qsizetype start = qMax(run.start, cut);
+        if (run.start + run.length > start)
+            kept.append({start - cut, run.start + run.length - start, run.style});
+    }
+    lineRuns_ = kept;
 }
 
 TextStyle TerminalText::ShownStyle() const
