@@ -160,19 +160,17 @@ TerminalPiece TerminalText::Feed(QStringView raw)
             else if (c == Escape)
                 state_ = State::Escape;
             else if (c == ControlSequenceIntroducer)
-                state_ = State::ControlSequence, parameters_.clear();
+                BeginControlSequence();
             else if (c == 0x90 || c == 0x98 || c == 0x9D || c == 0x9E || c == 0x9F)
-                state_ = State::EscapeString, escapeStringLength_ = 0;
+                BeginEscapeString();
             ++i; // any other control character is dropped
             continue;
         }
         case State::Escape:
             if (c == u'[') {
-                state_ = State::ControlSequence;
-                parameters_.clear();
+                BeginControlSequence();
             } else if (c == u']' || c == u'P' || c == u'X' || c == u'^' || c == u'_') {
-                state_ = State::EscapeString;
-                escapeStringLength_ = 0;
+                BeginEscapeString();
             } else if (c >= 0x20 && c <= 0x2F) {
                 state_ = State::EscapeIntermediate;
             } else if (c == Escape) {
@@ -224,6 +222,19 @@ TerminalPiece TerminalText::Feed(QStringView raw)
     }
     GiveOpenLine(piece);
     return piece;
+}
+
+void TerminalText::BeginControlSequence()
+{
+    state_ = State::ControlSequence;
+    parameters_.clear();
+}
+
+// OSC, DCS, SOS, PM and APC: a string up to BEL or ST, read and dropped.
+void TerminalText::BeginEscapeString()
+{
+    state_ = State::EscapeString;
+    escapeStringLength_ = 0;
 }
 
 void TerminalText::Print(QStringView chars)

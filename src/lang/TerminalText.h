@@ -61,6 +61,8 @@ private:
     enum class State { Text, Escape, EscapeIntermediate, ControlSequence, EscapeString, EscapeStringEscape };
 
     static bool IsPlain(QStringView raw);
+    void BeginControlSequence();
+    void BeginEscapeString();
     void Print(QStringView chars);
     void CarriageReturn();
     void Backspace();
