@@ -142,7 +142,7 @@ void tst_TerminalText::redrawnLineKeepsItsLastState()
 void tst_TerminalText::arbitraryBytesNeverBreakIt()
 {
     QRandomGenerator random(20261213);
-    const QByteArray alphabet = QByteArray("\x1b[]();:0123456789mKJH?\r\n\b\t\x07\\ abcP_X^", 40)
+    const QByteArray alphabet = QByteArray("\x1b[]();:0123456789mKJH?\r\n\b\t\x07\\ abcP_X^")
                                 + QByteArray("/.:ef-Trace") + "\xc2\x9b\xc2\x9d\xe3\x81\x82";
     for (int round = 0; round < 300; ++round) {
         QByteArray bytes(int(random.bounded(1, 4000)), Qt::Uninitialized);
