@@ -1,9 +1,10 @@
 // A tool writing 200 MB through a captured run (logging on, the message window
 // shown, locations recognised and coloured) against a plain loop that reads the
 // same tool's pipe in 4095-byte reads and appends each read to a log file; and
-// how late a 10 ms timer of the window fires meanwhile. Twice: printable lines,
-// and compiler-like output where most lines name a location. Prints the median
-// of the speed ratios of runs made side by side.
+// how late a 10 ms timer of the window fires meanwhile. Three times: printable
+// lines, compiler-like output where most lines name a location, and the same in
+// GCC's colours (read by the terminal parser). Prints the median of the speed
+// ratios of runs made side by side.
 #include "app/AppContext.h"
 #include "lang/Form3.h"
 #include "lang/ToolRunner.h"
@@ -46,6 +47,7 @@ struct Output
 
 Output plainOutput{"big", 0.5, {}, {}};
 Output compilerOutput{"compilerlike", 0.8, {}, {}};
+Output colouredOutput{"colouredcompiler", 0.8, {}, {}};
 
 QByteArray SizeArgument()
 {
@@ -171,7 +173,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    for (Output *output : {&plainOutput, &compilerOutput}) {
+    for (Output *output : {&plainOutput, &compilerOutput, &colouredOutput}) {
         const std::string name = std::string("CapturedAgainstBaseline/") + output->mode + "/200MB";
         benchmark::RegisterBenchmark(name.c_str(), [output](benchmark::State &state) {
             BM_CapturedAgainstBaseline(state, *output);
@@ -180,7 +182,7 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    for (const Output *output : {&plainOutput, &compilerOutput}) {
+    for (const Output *output : {&plainOutput, &compilerOutput, &colouredOutput}) {
         if (output->ratios.empty())
             continue;
         std::printf("%s output: captured run / baseline, side by side: median %.2f, lowest %.2f, highest %.2f (goal >= %.2f)\n",

@@ -609,14 +609,12 @@ bool ErrorLocations::InsideProject(const QString &file) const
 
 void ErrorLocations::Keep(QStringView text, const ErrorLocation &place, bool summary)
 {
-    const bool error = place.kind == LocationKind::Error;
     if (summary)
         ++summaries_;
-    else if (error)
+    else if (place.kind == LocationKind::Error)
         ++errors_;
     else if (place.kind == LocationKind::Warning)
         ++warnings_;
-    keptErrors_ += error && !summary;
     located_.push_back({lineNumber_, place, summary, directories_.isEmpty() ? QString() : directories_.last(),
                         text.first(qMin(text.size(), MaxKeptText)).toString()});
     if (qsizetype(located_.size()) > MaxKeptPlaces)
@@ -625,11 +623,8 @@ void ErrorLocations::Keep(QStringView text, const ErrorLocation &place, bool sum
 
 void ErrorLocations::DropPlacesBefore(qint64 first)
 {
-    while (!located_.empty() && located_.front().number < first) {
-        const Line &gone = located_.front();
-        keptErrors_ -= gone.place.kind == LocationKind::Error && !gone.summary;
+    while (!located_.empty() && located_.front().number < first)
         located_.pop_front();
-    }
 }
 
 void ErrorLocations::ForgetLinesBefore(qint64 first)
@@ -647,7 +642,7 @@ const ErrorLocations::Line *ErrorLocations::At(qint64 number) const
 
 const ErrorLocations::Line *ErrorLocations::NextError(qint64 from, bool forward) const
 {
-    const bool summariesOnly = keptErrors_ == 0;
+    const bool summariesOnly = errors_ == 0;
     auto isError = [summariesOnly](const Line &l) {
         return l.place.kind == LocationKind::Error && l.summary == summariesOnly;
     };

@@ -70,7 +70,7 @@ public:
         qint64 number = 0;
         ErrorLocation place;
         // make's "*** [...] Error N": counted, and visited by NextError, only
-        // when the output holds no other error.
+        // when the run printed no other error.
         bool summary = false;
         QString directory; // make's folder in force, or empty
         QString text;      // the line's start
@@ -93,7 +93,7 @@ public:
     // The located line with this number, or null.
     const Line *At(qint64 number) const;
     // The nearest error line after (forward) or before the line `from`, or null.
-    // make's summary lines are visited only when no other error is kept.
+    // make's summary lines are visited only when the current run printed no other error.
     const Line *NextError(qint64 from, bool forward) const;
 
     // Counting starts again; errors and warnings are counted from here on. A
@@ -124,7 +124,6 @@ private:
     int errors_ = 0;
     int warnings_ = 0;
     int summaries_ = 0;
-    qsizetype keptErrors_ = 0; // kept error lines that are not make's summaries
     // rustc: the kind of the last diagnostic header, for its place line.
     std::optional<LocationKind> headerKind_;
     // A Python traceback being read: its frame to open, and whether it lies in the project.

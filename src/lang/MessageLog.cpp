@@ -222,11 +222,16 @@ void MessageLog::AppendToText(const QString &given, bool replacesOpenLine)
 {
     QString shown = given;
     shown.replace(QChar(0), QChar(0x2400));
-    // A text too long by itself fills the box as far as it goes.
-    qsizetype room = qMin(shown.size(), MaxTextLength);
-    if (room < shown.size() && shown[room - 1].isHighSurrogate())
-        --room;
-    QStringView incoming = QStringView(shown).first(room);
+    // A text too long by itself fills the box as far as it goes, and keeps its
+    // line end: what follows must not be taken for more of its line.
+    if (shown.size() > MaxTextLength) {
+        const qsizetype ending = shown.endsWith(u"\r\n") ? 2 : shown.endsWith(u'\n') || shown.endsWith(u'\r') ? 1 : 0;
+        qsizetype room = MaxTextLength - ending;
+        if (shown[room - 1].isHighSurrogate())
+            --room;
+        shown = shown.first(room) + shown.last(ending);
+    }
+    QStringView incoming = shown;
     if (Kept().size() + incoming.size() > MaxTextLength)
         MakeRoom(Kept().size() + incoming.size() - MaxTextLength, incoming);
     text_ += incoming;

@@ -104,8 +104,35 @@ std::optional<qint32> ExtendedColour(const QList<Parameter> &parameters, qsizety
 
 } // namespace
 
+// Whether raw holds nothing but text, tabs and line ends ("\r\n" or "\n").
+bool TerminalText::IsPlain(QStringView raw)
+{
+    const char16_t *c = raw.utf16();
+    const qsizetype size = raw.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (IsPrintable(c[i]) || c[i] == u'\n' || c[i] == u'\t')
+            continue;
+        if (c[i] != u'\r' || i + 1 == size || c[i + 1] != u'\n')
+            return false;
+    }
+    return true;
+}
+
 TerminalPiece TerminalText::Feed(QStringView raw)
 {
+    // Most tools print plain lines: they pass whole while nothing is pending.
+    if (state_ == State::Text && !afterCarriageReturn_ && cursor_ == line_.size() && changedFrom_ < 0
+        && ShownStyle().IsDefault() && IsPlain(raw)) {
+        const qsizetype lastLineEnd = raw.lastIndexOf(u'\n');
+        if (lastLineEnd >= 0) {
+            line_.resize(0);
+            lineRuns_.clear();
+        }
+        line_.append(raw.sliced(lastLineEnd + 1));
+        cursor_ = given_ = line_.size();
+        KeepOpenLineShort();
+        return {false, raw.toString(), {}};
+    }
     TerminalPiece piece;
     qsizetype i = 0;
     while (i < raw.size()) {
@@ -133,19 +160,17 @@ TerminalPiece TerminalText::Feed(QStringView raw)
             else if (c == Escape)
                 state_ = State::Escape;
             else if (c == ControlSequenceIntroducer)
-                state_ = State::ControlSequence, parameters_.clear();
+                BeginControlSequence();
             else if (c == 0x90 || c == 0x98 || c == 0x9D || c == 0x9E || c == 0x9F)
-                state_ = State::EscapeString, escapeStringLength_ = 0;
+                BeginEscapeString();
             ++i; // any other control character is dropped
             continue;
         }
         case State::Escape:
             if (c == u'[') {
-                state_ = State::ControlSequence;
-                parameters_.clear();
+                BeginControlSequence();
             } else if (c == u']' || c == u'P' || c == u'X' || c == u'^' || c == u'_') {
-                state_ = State::EscapeString;
-                escapeStringLength_ = 0;
+                BeginEscapeString();
             } else if (c >= 0x20 && c <= 0x2F) {
                 state_ = State::EscapeIntermediate;
             } else if (c == Escape) {
@@ -199,6 +224,19 @@ TerminalPiece TerminalText::Feed(QStringView raw)
     return piece;
 }
 
+void TerminalText::BeginControlSequence()
+{
+    state_ = State::ControlSequence;
+    parameters_.clear();
+}
+
+// OSC, DCS, SOS, PM and APC: a string up to BEL or ST, read and dropped.
+void TerminalText::BeginEscapeString()
+{
+    state_ = State::EscapeString;
+    escapeStringLength_ = 0;
+}
+
 void TerminalText::Print(QStringView chars)
 {
     afterCarriageReturn_ = false;
@@ -233,7 +271,7 @@ void TerminalText::LineFeed(TerminalPiece &piece)
     GiveOpenLine(piece);
     piece.text += afterCarriageReturn_ ? QStringView(u"\r\n") : QStringView(u"\n");
     afterCarriageReturn_ = false;
-    line_.clear();
+    line_.resize(0); // keeps its room for the next line
     lineRuns_.clear();
     cursor_ = 0;
     given_ = 0;
@@ -369,6 +407,26 @@ void TerminalText::GiveOpenLine(TerminalPiece &piece)
     }
     given_ = line_.size();
     changedFrom_ = -1;
+    KeepOpenLineShort();
+}
+
+// A line without end (a tool printing megabytes without a line feed) keeps
+// only its last part, all of it given out: a redraw then draws that part.
+void TerminalText::KeepOpenLineShort()
+{
+    if (line_.size() <= MaxOpenLine || cursor_ != line_.size())
+        return;
+    const qsizetype cut = line_.size() - MaxOpenLine / 2;
+    line_.remove(0, cut);
+    cursor_ -= cut;
+    given_ -= cut;
+    QList<StyledRun> kept;
+    for (const StyledRun &run : std::as_const(lineRuns_)) {
+        const qsizetype start = qMax(run.start, cut);
+        if (run.start + run.length > start)
+            kept.append({start - cut, run.start + run.length - start, run.style});
+    }
+    lineRuns_ = kept;
 }
 
 TextStyle TerminalText::ShownStyle() const

@@ -52,12 +52,17 @@ class TerminalText
 public:
     // An escape string (OSC, DCS, ...) longer than this is taken to be noise and ended.
     static constexpr qsizetype MaxEscapeString = 8192;
+    // The line being received is kept up to this long (for redraws), then its last half.
+    static constexpr qsizetype MaxOpenLine = 65536;
 
     TerminalPiece Feed(QStringView raw);
 
 private:
     enum class State { Text, Escape, EscapeIntermediate, ControlSequence, EscapeString, EscapeStringEscape };
 
+    static bool IsPlain(QStringView raw);
+    void BeginControlSequence();
+    void BeginEscapeString();
     void Print(QStringView chars);
     void CarriageReturn();
     void Backspace();
@@ -68,6 +73,7 @@ private:
     void SetRunStyle(qsizetype start, qsizetype length, const TextStyle &style);
     void TruncateLine(qsizetype length);
     void GiveOpenLine(TerminalPiece &piece);
+    void KeepOpenLineShort();
     TextStyle ShownStyle() const;
 
     State state_ = State::Text;

@@ -33,7 +33,7 @@ void Say(const std::string &s)
 int Usage()
 {
     std::fputs("fake_tool args FILE [WORD...] | print TEXT | stderr TEXT | exit N | bytes HEX | repeat FIRSTHEX COUNT LINEHEX\n"
-               "          | big MEGABYTES | compilerlike MEGABYTES | forever (prints its pid) | stubborn (ignores SIGTERM) | forkholder SECONDS | stdin | splitutf8\n"
+               "          | big MEGABYTES | compilerlike MEGABYTES | colouredcompiler MEGABYTES | forever (prints its pid) | stubborn (ignores SIGTERM) | forkholder SECONDS | stdin | splitutf8\n"
                "          | leave MODE | hide MODE (a child in a session of its own runs MODE; hide: without environment)\n",
                stderr);
     return 2;
@@ -92,18 +92,26 @@ int WriteBig(long megabytes)
 }
 
 // Writes MEGABYTES MiB of what a compiler prints for a large build: locations
-// with errors, warnings and notes, make's folders, and lines of source.
-int WriteCompilerLike(long megabytes)
+// with errors, warnings and notes, make's folders, and lines of source; with
+// coloured, in the colours and sequences GCC prints with -fdiagnostics-color.
+int WriteCompilerLike(long megabytes, bool coloured)
 {
+    auto paint = [coloured](const char *sgr, const std::string &text) {
+        return coloured ? std::string("\x1b[") + sgr + "m\x1b[K" + text + "\x1b[m\x1b[K" : text;
+    };
     std::string block;
     for (int i = 0; block.size() < 65536; ++i) {
         const std::string n = std::to_string(i);
+        const std::string file = "src/module" + n + ".c:";
         block += "make[1]: Entering directory '/home/user/project/sub" + n + "'\r\n"
-                 "src/module" + n + ".c:" + n + ":5: error: 'x" + n + "' undeclared (first use in this function)\r\n"
-                 "src/module" + n + ".c:" + n + ":12: warning: unused variable 'y' [-Wunused-variable]\r\n"
-                 "src/module" + n + ".c:3:1: note: each undeclared identifier is reported only once\r\n"
-                 "   12 |     int y = x" + n + " + 1;\r\n"
-                 "      |             ^~\r\n"
+                 + paint("01", file + n + ":5:") + " " + paint("01;31", "error: ") + "'x" + n
+                 + "' undeclared (first use in this function)\r\n"
+                 + paint("01", file + n + ":12:") + " " + paint("01;35", "warning: ")
+                 + "unused variable 'y' [" + paint("01;35", "-Wunused-variable") + "]\r\n"
+                 + paint("01", file + "3:1:") + " " + paint("01;36", "note: ")
+                 + "each undeclared identifier is reported only once\r\n"
+                 "   12 |     int y = " + paint("01;31", "x" + n) + " + 1;\r\n"
+                 "      |             " + paint("01;31", "^~") + "\r\n"
                  "make[1]: Leaving directory '/home/user/project/sub" + n + "'\r\n";
     }
     block.resize(65536);
@@ -184,8 +192,8 @@ int main(int argc, char **argv)
         return WriteHexBytes(arg);
     if (mode == "big")
         return WriteBig(std::atol(arg));
-    if (mode == "compilerlike")
-        return WriteCompilerLike(std::atol(arg));
+    if (mode == "compilerlike" || mode == "colouredcompiler")
+        return WriteCompilerLike(std::atol(arg), mode == "colouredcompiler");
     if (mode == "forever") {
         Say("running " + std::to_string(getpid()) + "\r\n");
         for (;;)

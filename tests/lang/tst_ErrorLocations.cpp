@@ -548,14 +548,17 @@ void tst_ErrorLocations::makeSummariesComeLast()
     locations.BeginRun();
     locations.Feed(u"make[1]: *** [sub/Makefile:3: x.o] Error 1\nx.c:1:1: error: e\nmake: *** [Makefile:5: all] Error 2\n");
     QCOMPARE(locations.Errors(), 1);
-    // F4 passes over make's lines while a compiler error is kept.
+    // F4 passes over make's lines when the compiler printed an error.
     QCOMPARE(locations.NextError(-1, true)->number, qint64(1));
     QVERIFY(!locations.NextError(1, true));
     QVERIFY(!locations.NextError(1, false));
-    // Once the compiler's error has gone (a later run dropped it), make's lines are what is left.
+    // A run that failed with nothing but make's lines (a link error) goes to them,
+    // and not to an earlier run's compiler error still shown.
     locations.BeginRun();
-    locations.ForgetLinesBefore(2);
-    QCOMPARE(locations.NextError(-1, true)->number, qint64(2));
+    locations.Feed(u"collect2: error: ld returned 1 exit status\nmake: *** [Makefile:2: hello] Error 1\n");
+    QCOMPARE(locations.Errors(), 1);
+    QCOMPARE(locations.NextError(locations.RunStartLine() - 1, true)->number, qint64(4));
+    QCOMPARE(locations.NextError(4, false)->number, qint64(2));
 }
 
 QTEST_APPLESS_MAIN(tst_ErrorLocations)

@@ -327,6 +327,8 @@ void tst_MessageLog::lengthRule_data()
         << "" << QStringLiteral("a") + QChar(0) + "b" << QStringLiteral("a\u2400b") << false;
     QTest::newRow("a text too long by itself is cut")
         << "old" << QString(max, u'x') + "tail" << QString(max, u'x') << true;
+    QTest::newRow("a text too long by itself keeps its line end")
+        << "old" << QString(max, u'x') + "\r\n" << QString(max - 2, u'x') + "\r\n" << true;
     QTest::newRow("the cut never splits a character")
         << "" << QString(max - 1, u'x') + emoji << QString(max - 1, u'x') << false;
 }

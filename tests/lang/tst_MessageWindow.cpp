@@ -197,7 +197,8 @@ void tst_MessageWindow::hugeExecuteText()
     topic.setTimeout(60000);
     QDBusReply<void> reply = topic.call("Execute", huge);
     QVERIFY2(reply.isValid(), qPrintable(reply.error().message()));
-    QCOMPARE(f.form.messageLog->Text(), huge.first(MessageLog::MaxTextLength));
+    // As much as the box holds, and the text's line end.
+    QCOMPARE(f.form.messageLog->Text(), huge.first(MessageLog::MaxTextLength - 2) + "\r\n");
     QTRY_COMPARE(f.Text1()->toPlainText(), f.Shown());
     QCOMPARE(QDBusReply<QString>(topic.call("Request", "Text1")).value().size(),
              MessageLog::MaxTextLength);

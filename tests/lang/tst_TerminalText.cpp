@@ -63,6 +63,8 @@ void tst_TerminalText::plainTextAndStyles_data()
     QTest::newRow("cursor moves, erases, titles and hyperlinks are dropped")
         << QStringList{"\x1b[2J\x1b[H\x1b]0;title\x07\x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\\x1b[?25l\x1b(B\x07\x1b" "7ok\n"}
         << "linkok\n" << QStringList{};
+    QTest::newRow("a style goes on into the next piece") << QStringList{"\x1b[31mred", " still\n"}
+                                                         << "red still\n" << QStringList{"0+6:cd0000/-"};
     QTest::newRow("8-bit control sequence") << QStringList{QString("a") + QChar(0x9B) + "31mb"} << "ab"
                                             << QStringList{"1+1:cd0000/-"};
     QTest::newRow("a broken sequence gives back what follows") << QStringList{"a\x1b[12\nb"} << "a\nb"
@@ -110,6 +112,10 @@ void tst_TerminalText::redrawnLineKeepsItsLastState_data()
     QTest::newRow("colours of the redrawn state")
         << QStringList{"\x1b[31mold\x1b[0m", "\r\x1b[32mnew\x1b[0m!\n"} << QStringList{"old", "^new!\n"}
         << QStringList{"0+3:a000/-"};
+    QTest::newRow("a line without end keeps its last part for a redraw")
+        << QStringList{QString(70000, u'a'), "\rX\n"}
+        << QStringList{QString(70000, u'a'), "^X" + QString(TerminalText::MaxOpenLine / 2 - 1, u'a') + "\n"}
+        << QStringList{};
     QTest::newRow("an erased line") << QStringList{"abc", "\r\x1b[2K\n"} << QStringList{"abc", "^\n"}
                                     << QStringList{};
 }
@@ -136,7 +142,7 @@ void tst_TerminalText::redrawnLineKeepsItsLastState()
 void tst_TerminalText::arbitraryBytesNeverBreakIt()
 {
     QRandomGenerator random(20261213);
-    const QByteArray alphabet = QByteArray("\x1b[]();:0123456789mKJH?\r\n\b\t\x07\\ abcP_X^", 40)
+    const QByteArray alphabet = QByteArray("\x1b[]();:0123456789mKJH?\r\n\b\t\x07\\ abcP_X^")
                                 + QByteArray("/.:ef-Trace") + "\xc2\x9b\xc2\x9d\xe3\x81\x82";
     for (int round = 0; round < 300; ++round) {
         QByteArray bytes(int(random.bounded(1, 4000)), Qt::Uninitialized);
