@@ -211,7 +211,8 @@ void TestForm4::pickedEditorRunsAfterRestart()
     restarted.SetServices(&f->messages);
     Startup startup(restarted);
     QVERIFY(startup.Start(f->exeDir.path(), QString()));
-    QCOMPARE(restarted.EditorPath, editor);
+    // Read back as it was shown, quotes and all: they keep the path one word.
+    QCOMPARE(restarted.EditorPath, shown.arg(editor));
     const QString file = f->ExePath("a b.c");
     QVERIFY(RunProgram(EditorCommand(restarted.EditorPath, file), f->exeDir.path()).pid > 0);
     QTRY_COMPARE(ReadFileBytes(out), (file + "\n").toUtf8());
