@@ -59,6 +59,17 @@ struct WindowLook
 // one round trip, go over Qt's. Calls on foreign windows tolerate windows that
 // are gone. Without an X11 display (another Qt platform) every query finds
 // nothing.
+//
+// The work is spread over files by role:
+//   X11Windows.cpp       our connection, its events, the watches of windows
+//   X11EditorSearch.cpp  finding an editor's windows, at once or as they are mapped
+//   X11WindowLook.cpp    a window's look and properties (title, icons, WM_STATE, owner)
+//   X11Take.cpp          withdraw, put-in, give-back; a held window's requests answered
+//   X11Focus.cpp         raise, activate, the keyboard, WM_PROTOCOLS messages
+//   X11Geometry.cpp      parents, frames, positions, stacking
+//   X11OwnPosition.cpp   our own top-levels' position as Qt believes it
+//   X11Requests.h        the error scope for foreign windows, xcb requests on Qt's connection
+//   X11Properties.h      xcb property readers
 class X11Windows : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -67,6 +78,9 @@ public:
     ~X11Windows() override;
 
     bool IsAvailable() const { return display_ != nullptr; }
+    quintptr Root() const;
+
+    // --- Finding an editor's windows (X11EditorSearch.cpp)
 
     // The editor's mapped top-level client windows without WM_TRANSIENT_FOR,
     // override-redirect windows excluded, in stacking order from the bottom up
@@ -79,6 +93,11 @@ public:
     // Our windows keep painting meanwhile; user input waits until the wait ends.
     QList<quintptr> WaitForEditorWindow(const EditorProcess &editor, int timeoutMs,
                                         const std::function<bool()> &keepWaiting);
+    // What the last wait for a window saw of the windows it found is news only
+    // until the open that waited is over.
+    void ForgetFoundWindows();
+
+    // --- A window's look and properties (X11WindowLook.cpp)
 
     bool IsWindow(quintptr window) const;
     bool IsMapped(quintptr window) const;
@@ -87,20 +106,21 @@ public:
     // The window's icons (_NET_WM_ICON), one image per size; empty when it has none.
     QList<QImage> WindowIcons(quintptr window) const;
     WindowLook LookAt(quintptr window) const;
-    // What the last wait for a window saw of the windows it found is news only
-    // until the open that waited is over.
-    void ForgetFoundWindows();
+    // The window's WM_TRANSIENT_FOR, 0 when it has none.
+    quintptr TransientFor(quintptr window) const;
+    void SetTransientFor(quintptr window, quintptr owner);
+
+    // --- Frames and geometry (X11Geometry.cpp)
+
     QPoint RootPosition(quintptr window) const;
     // The outer geometry of the window's frame (the window itself without a manager).
     QRect FrameGeometry(quintptr window) const;
     // Of the given client windows, the one highest in the stacking order; 0 when none is mapped.
     quintptr Topmost(const QList<quintptr> &clients) const;
-    // The window's WM_TRANSIENT_FOR, 0 when it has none.
-    quintptr TransientFor(quintptr window) const;
-    void SetTransientFor(quintptr window, quintptr owner);
     // The window's parent, 0 when the window is gone.
     quintptr ParentOf(quintptr window) const;
-    quintptr Root() const;
+
+    // --- The take and the give-back (X11Take.cpp)
 
     // A window that a window manager holds in its frame is withdrawn (unmapped,
     // with the synthetic UnmapNotify of the conventions); FinishWithdraw waits
@@ -123,6 +143,18 @@ public:
     void StartPutInto(quintptr window, quintptr container, QSize size = {});
     quintptr FinishPutInto();
     void Map(quintptr window);
+    // A held window's size and its position in root coordinates, sent to it as
+    // a window manager's synthetic ConfigureNotify: toolkits place popups by it.
+    void ConfirmGeometry(quintptr window);
+    // Configure and map requests of the container's children come to us
+    // (configureRequested) instead of taking effect by themselves. Map requests
+    // are granted at once.
+    void RedirectChildRequests(quintptr container);
+    // Grants a size request that nobody holds on to.
+    void ResizeHeldWindow(quintptr window, QSize size);
+
+    // --- Raising, focus and protocol messages (X11Focus.cpp)
+
     // Restores a top-level window from its minimized state and raises it; with
     // a position it also moves the window (its frame, under a manager) there.
     void RestoreAndRaise(quintptr window, std::optional<QPoint> position = {});
@@ -130,6 +162,8 @@ public:
     // Raises a top-level window (through the window manager when one holds
     // it) and gives it the keyboard.
     void Activate(quintptr window);
+    // Activates the window once it is mapped.
+    void ActivateWhenMapped(quintptr window);
     // Sends WM_DELETE_WINDOW once. False when the window is gone or does not
     // take part in that protocol.
     bool SendCloseRequest(quintptr window);
@@ -143,15 +177,7 @@ public:
     void GiveFocus(quintptr window, InputModel input);
     quintptr FocusedWindow() const;
 
-    // A held window's size and its position in root coordinates, sent to it as
-    // a window manager's synthetic ConfigureNotify: toolkits place popups by it.
-    void ConfirmGeometry(quintptr window);
-    // Configure and map requests of the container's children come to us
-    // (configureRequested) instead of taking effect by themselves. Map requests
-    // are granted at once.
-    void RedirectChildRequests(quintptr container);
-    // Grants a size request that nobody holds on to.
-    void ResizeHeldWindow(quintptr window, QSize size);
+    // --- Watching windows (X11Windows.cpp)
 
     // windowDestroyed is emitted when the window ends, titleChanged and
     // iconChanged when it changes them, windowUnmapped when it is unmapped.
@@ -164,8 +190,6 @@ public:
     // transientAppeared is reported for every transient window that appears on
     // the screen: when it is mapped, or under a manager when taken into a frame.
     void WatchForTransients(bool on);
-    // Activates the window once it is mapped.
-    void ActivateWhenMapped(quintptr window);
     // Clicks inside the window (and its descendants) are reported by
     // clickedInside before they reach the window's own clients.
     void InterceptClicks(quintptr window);
@@ -190,21 +214,16 @@ signals:
 private:
     enum class MapAction { Focus, Activate };
 
+    // Events and watches (X11Windows.cpp).
     void ProcessEvents();
-    void NoteEnded(quintptr window);
+    void ScheduleEventProcessing() const;
     void HandleEvent(const _XEvent &event);
+    void NoteEnded(quintptr window);
     void SelectRootEvents();
     void OnRootChildMapped(quintptr window);
     void NoteTransient(quintptr window);
-    bool OnceMapped(quintptr window, MapAction action);
-    void OnMapped(quintptr window);
-    bool ListsProtocol(quintptr window, unsigned long protocol) const;
-    // A notice of the window being withdrawn: out of its frame, or its WM_STATE changed.
-    void NoteWithdrawNotice(bool leftFrame);
-    InputModel InputModelOf(quintptr window) const;
-    void SendProtocolMessage(quintptr window, unsigned long protocol, unsigned long time);
-    quintptr TopLevelAncestor(quintptr window) const;
-    void ScheduleEventProcessing() const;
+
+    // The search (X11EditorSearch.cpp).
     quintptr ClientWindowOf(quintptr window, int depth) const;
     // The window, or its topmost descendant within depth levels, that carries
     // WM_STATE; 0 when none does.
@@ -216,16 +235,34 @@ private:
     // the stacking order up.
     QList<quintptr> ViewableClients(const std::function<bool(quintptr)> &isClient) const;
     bool Qualifies(quintptr client, const EditorProcess &editor, WindowLook *look = nullptr);
-    LookRequest RequestLook(xcb_connection_t *connection, quint32 window) const;
-    WindowLook ReadLook(xcb_connection_t *connection, const LookRequest &request) const;
     // The editor's window in a top-level window that was just mapped, if it is one.
     QList<quintptr> EditorWindowIn(quintptr topLevel, const EditorProcess &editor);
+    void SelectRootMaps(bool on);
+
+    // Properties (X11WindowLook.cpp).
+    LookRequest RequestLook(xcb_connection_t *connection, quint32 window) const;
+    WindowLook ReadLook(xcb_connection_t *connection, const LookRequest &request) const;
     qint64 WindowPid(quintptr window) const;
     quint32 FirstValue(quintptr window, unsigned long atom, unsigned long type) const;
     bool HasProperty(quintptr window, unsigned long atom) const;
     // WM_STATE says Normal or Iconic: a window manager holds the window.
     bool IsManaged(quintptr window) const;
-    void SelectRootMaps(bool on);
+
+    // The take (X11Take.cpp).
+    // A notice of the window being withdrawn: out of its frame, or its WM_STATE changed.
+    void NoteWithdrawNotice(bool leftFrame);
+
+    // Focus and protocols (X11Focus.cpp).
+    bool OnceMapped(quintptr window, MapAction action);
+    void OnMapped(quintptr window);
+    bool ListsProtocol(quintptr window, unsigned long protocol) const;
+    InputModel InputModelOf(quintptr window) const;
+    void SendProtocolMessage(quintptr window, unsigned long protocol, unsigned long time);
+
+    // Geometry (X11Geometry.cpp).
+    quintptr TopLevelAncestor(quintptr window) const;
+
+    // Our own position (X11OwnPosition.cpp).
     // Our own top-level windows: Qt takes a window manager's synthetic
     // ConfigureNotify for where the window is on the screen. A manager that
     // reports the position inside its frame instead (weston's XWayland manager

@@ -27,6 +27,15 @@ class QWindow;
 // the user clicks them; keeps the editors' dialogs above the main window. A
 // sub-window disappears when its editor destroys or withdraws the window;
 // closing the sub-window asks the editor to close.
+//
+// The work is spread over files by role (the X11 questions go to X11Windows):
+//   EditorHost.cpp          signals and events, the editor start, titles and
+//                           icons, raising and arranging the sub-windows
+//   EditorHostTake.cpp      the sub-window's life with its window: take, hold,
+//                           give-back, a late window manager's moves undone
+//   EditorHostFocus.cpp     the keyboard between the editors and our widgets,
+//                           the editors' dialogs
+//   EditorHostGeometry.cpp  a held window's size requests, and its position told to it
 class EditorHost : public QObject, public EditorWindows
 {
     Q_OBJECT
@@ -108,6 +117,7 @@ private:
         bool managerTakesLate = false;
     };
 
+    // The take and the hold (EditorHostTake.cpp).
     QMdiSubWindow *NewSubWindow();
     void PrepareSubWindow();
     void ShowSubWindow(QMdiSubWindow *sub, bool fill);
@@ -116,12 +126,6 @@ private:
     void Forget(quintptr hWnd);
     void RemoveSubWindow(QMdiSubWindow *sub);
     void OnDestroyed(quintptr hWnd);
-    void FocusEditor(quintptr hWnd);
-    void FocusEditor(quintptr hWnd, InputModel input);
-    quintptr CapturedIn(const QObject *object) const;
-    void OnClickedInside(quintptr frame);
-    void OnMainWindowFocused();
-    void OnConfigureRequested(quintptr hWnd, QSize size);
     void OnUnmapped(quintptr hWnd);
     void OnReparented(quintptr hWnd, quintptr parent);
     static bool Settling(const Captured &held);
@@ -129,11 +133,16 @@ private:
     void PutBack(quintptr hWnd);
     void CheckPutBackWindows();
     void WaitForLateManager(quintptr hWnd);
+
+    // The keyboard and the editors' dialogs (EditorHostFocus.cpp).
+    void FocusEditor(quintptr hWnd);
+    void FocusEditor(quintptr hWnd, InputModel input);
+    void OnClickedInside(quintptr frame);
+    void OnMainWindowFocused();
     void OnTransientAppeared(quintptr dialog, quintptr owner);
-    void ShowTitle(quintptr hWnd);
-    void ShowIcon(quintptr hWnd);
-    QString CaptionOf(quintptr hWnd, const QString &title) const;
-    QIcon IconOf(quintptr hWnd, const QList<QImage> &images) const;
+
+    // Size and place (EditorHostGeometry.cpp).
+    void OnConfigureRequested(quintptr hWnd, QSize size);
     // Sizes the sub-window so that the editor window gets windowSize.
     void SizeSubWindowFor(QMdiSubWindow *sub, QSize windowSize);
     QSize PaneRoomFor(const QMdiSubWindow *sub) const;
@@ -142,6 +151,12 @@ private:
     void ScheduleGeometryConfirmation();
     void ScheduleGeometryConfirmationFor(const QObject *watched);
     void ConfirmMovedWindows();
+
+    quintptr CapturedIn(const QObject *object) const;
+    void ShowTitle(quintptr hWnd);
+    void ShowIcon(quintptr hWnd);
+    QString CaptionOf(quintptr hWnd, const QString &title) const;
+    QIcon IconOf(quintptr hWnd, const QList<QImage> &images) const;
 
     QPointer<QMdiArea> pane_;
     QPointer<QMdiSubWindow> spare_; // made ready for the next window, maybe shown

@@ -1,0 +1,66 @@
+// The keyboard between the captured editors and our widgets, and the editors' dialogs kept above the main window.
+#include "windows/EditorHost.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace {
+
+// The main window focused again this soon after the editor was given the
+// keyboard back: the window manager insists.
+constexpr qint64 InsistingManagerMs = 250;
+
+} // namespace
+
+// An editor's dialog is made transient for the main window, so that a window
+// manager keeps it above the main window, and it gets the keyboard.
+void EditorHost::OnTransientAppeared(quintptr dialog, quintptr owner)
+{
+    if (!SubWindowOf(owner) || !pane_)
+        return;
+    x11_.SetTransientFor(dialog, pane_->window()->winId());
+    x11_.ActivateWhenMapped(dialog);
+}
+
+void EditorHost::FocusEditor(quintptr hWnd)
+{
+    x11_.GiveFocus(hWnd);
+    editorHasFocus_ = true;
+}
+
+void EditorHost::FocusEditor(quintptr hWnd, InputModel input)
+{
+    x11_.GiveFocus(hWnd, input);
+    editorHasFocus_ = true;
+}
+
+// The main window itself got the keyboard while an editor had it: from a window
+// manager that focuses the window clicked in (a moment after our own hand-over),
+// or back from an editor's dialog or another program. The editor keeps it; a
+// click on our widgets takes it, as ever, after this. A manager that takes the
+// keyboard back from every window it did not activate itself (weston's) is not
+// fought: keys then reach the editor while the pointer is over it.
+void EditorHost::OnMainWindowFocused()
+{
+    if (!editorHasFocus_ || !pane_)
+        return;
+    if (handedBack_.isValid() && !handedBack_.hasExpired(InsistingManagerMs)) {
+        editorHasFocus_ = false;
+        return;
+    }
+    if (const quintptr hWnd = CapturedIn(pane_->activeSubWindow())) {
+        FocusEditor(hWnd);
+        handedBack_.start();
+    }
+}
+
+void EditorHost::OnClickedInside(quintptr frame)
+{
+    for (auto it = captured_.cbegin(); it != captured_.cend(); ++it) {
+        if (it->frame != frame || !it->sub)
+            continue;
+        pane_->setActiveSubWindow(it->sub);
+        FocusEditor(it.key());
+        return;
+    }
+}
