@@ -16,6 +16,7 @@
 #include "windows/LayoutRules.h"
 #include "windows/Form1.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <algorithm>

@@ -211,7 +211,7 @@ void TestForm4::pickedEditorRunsAfterRestart()
     restarted.SetServices(&f->messages);
     Startup startup(restarted);
     QVERIFY(startup.Start(f->exeDir.path(), QString()));
-    QCOMPARE(restarted.EditorPath, editor);
+    QCOMPARE(restarted.EditorPath, shown.arg(editor)); // read back exactly as it was stored
     const QString file = f->ExePath("a b.c");
     QVERIFY(RunProgram(EditorCommand(restarted.EditorPath, file), f->exeDir.path()).pid > 0);
     QTRY_COMPARE(ReadFileBytes(out), (file + "\n").toUtf8());

@@ -3,16 +3,18 @@
 
 #include <QList>
 
+#include <tuple>
+
 // Any tool output: a location names a line of the output and a file written
 // in it, and output that arrives cut in two is read as when it arrives whole.
 namespace {
 
-QList<std::pair<qint64, LocationKind>> Located(const ErrorLocations &locations)
+QList<std::tuple<qint64, ErrorLocation, QString>> Located(const ErrorLocations &locations)
 {
-    QList<std::pair<qint64, LocationKind>> lines;
+    QList<std::tuple<qint64, ErrorLocation, QString>> lines;
     for (qint64 n = 0; n <= locations.CurrentLine(); ++n)
         if (const ErrorLocations::Line *line = locations.At(n))
-            lines.append({line->number, line->kind});
+            lines.append({line->number, line->place, line->directory});
     return lines;
 }
 

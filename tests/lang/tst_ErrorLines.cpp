@@ -1,3 +1,4 @@
+#include "StartedEditors.h"
 #include "app/AppContext.h"
 #include "lang/Form3.h"
 #include "lang/MessageLog.h"
@@ -19,7 +20,6 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
-#include <csignal>
 #include <memory>
 
 namespace {
@@ -48,8 +48,7 @@ struct Fixture
         ctx.ProjectFile = ctx.ProjectDir + "/demo.qpj";
         ctx.SysIniPath = ctx.ProjectDir + "/quandelory.ini";
         ctx.WndMode = 1;
-        report = ctx.ProjectDir + "/report.txt";
-        ctx.EditorPath = QStringLiteral("\"%1\" --report \"%2\"").arg(TestEditor, report);
+        ctx.EditorPath = QStringLiteral("\"%1\" --report \"%2\"").arg(TestEditor, editors.Report());
         QDir(ctx.ProjectDir).mkdir("elsewhere");
         outside = ctx.ProjectDir + "/elsewhere/extra.c";
         for (const QString &name : {QStringLiteral("hello.c"), QStringLiteral("util.c")})
@@ -70,12 +69,7 @@ struct Fixture
         cmd->Cmd = '"' + FakeTool + "\" bytes " + BuildOutput(outside).toUtf8().toHex();
         cmd->Mode = 0;
     }
-    ~Fixture()
-    {
-        form1.reset();
-        for (const qint64 pid : std::as_const(started))
-            ::kill(pid_t(pid), SIGTERM);
-    }
+    ~Fixture() { form1.reset(); }
 
     static void WriteFile(const QString &path)
     {
@@ -110,31 +104,16 @@ struct Fixture
         return formats.isEmpty() ? QColor() : formats.first().format.foreground().color();
     }
     QString SelectedLine() const { return form3->Text1->textCursor().selectedText(); }
-    // The arguments the started editors got, one line each.
-    QString Arguments() const
-    {
-        QFile file(report);
-        QStringList words;
-        if (file.open(QIODevice::ReadOnly))
-            for (const QString &line : QString::fromUtf8(file.readAll()).split('\n'))
-                if (line.startsWith("arg "))
-                    words << line.mid(4);
-        return words.join('\n');
-    }
-    void NoteStartedEditor()
-    {
-        if (ctx.procInfo.pid > 0 && !started.contains(ctx.procInfo.pid))
-            started << ctx.procInfo.pid;
-    }
+    QString Arguments() const { return editors.Arguments(); }
+    void NoteStartedEditor() { editors.Note(ctx.procInfo); }
 
     QTemporaryDir dir;
+    StartedEditors editors{QDir(dir.path()).canonicalPath() + "/report.txt"};
     ScriptedMessageBoxes boxes;
     AppContext ctx;
-    QString report;
     QString outside;
     std::unique_ptr<Form1> form1;
     Form3 *form3 = nullptr;
-    QList<qint64> started;
 };
 
 } // namespace
