@@ -13,7 +13,8 @@
 #include <cstring>
 #include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
+#include <linux/close_range.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,40 +54,82 @@ std::vector<char *> RunEnvironment(QByteArray &marker)
     return variables;
 }
 
-class SpawnSetup
+// The tool's pipe holds this much: a burst of warnings does not stop the build
+// while the window is busy showing the last one.
+constexpr int PipeBytes = 1 << 20;
+
+// What the child needs between fork and exec, made before the fork: the child
+// of a program with threads may only make async-signal-safe calls.
+struct ChildStart
 {
-public:
-    SpawnSetup(int pipeWriteFd, const QByteArray &workDir)
-    {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, pipeWriteFd, 1);
-        posix_spawn_file_actions_adddup2(&actions, pipeWriteFd, 2);
-        if (!workDir.isEmpty())
-            posix_spawn_file_actions_addchdir_np(&actions, workDir.constData());
-
-        posix_spawnattr_init(&attr);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK
-                                             | POSIX_SPAWN_SETSIGDEF);
-        posix_spawnattr_setpgroup(&attr, 0);
-        sigset_t set;
-        sigemptyset(&set);
-        posix_spawnattr_setsigmask(&attr, &set);
-        for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGUSR1, SIGUSR2})
-            sigaddset(&set, sig);
-        posix_spawnattr_setsigdefault(&attr, &set);
-    }
-    ~SpawnSetup()
-    {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attr);
-    }
-    SpawnSetup(const SpawnSetup &) = delete;
-    SpawnSetup &operator=(const SpawnSetup &) = delete;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
+    char *const *argv;
+    char *const *environment;
+    const char *workDir; // empty: stay
+    int outputFd; // the pipe's write end
+    int errorFd; // where the child reports errno when it cannot exec
 };
+
+// Every signal disposition back to the default and nothing blocked, as a
+// command in a terminal starts. The two signals the C library keeps for
+// itself are included: its sigaction refuses them, so they are set with the
+// system call (an all-zero kernel sigaction is SIG_DFL, no flags, no mask).
+void ResetSignals()
+{
+    const unsigned long defaultAction[4] = {};
+    for (int signal = 1; signal < _NSIG; ++signal)
+        syscall(SYS_rt_sigaction, signal, defaultAction, nullptr, (_NSIG - 1) / 8);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+[[noreturn]] void ExecTool(const ChildStart &start)
+{
+    // A session of its own: no terminal to read a password from (a tool that
+    // tries fails instead of stopping the run), one process group that Stop
+    // ends, and the scheduler's share of a session of its own, as a command in
+    // a terminal has, instead of a part of the shell's.
+    setsid();
+    ResetSignals();
+    // Descriptors of the shell stay with the shell.
+    syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
+    const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const bool ready = input >= 0 && dup2(start.outputFd, 1) == 1 && dup2(start.outputFd, 2) == 2
+                       && dup2(input, 0) == 0 && fcntl(1, F_SETFD, 0) == 0 && fcntl(2, F_SETFD, 0) == 0
+                       && (!*start.workDir || chdir(start.workDir) == 0);
+    if (ready)
+        execve(start.argv[0], start.argv, start.environment);
+    const int error = errno;
+    [[maybe_unused]] const ssize_t n = write(start.errorFd, &error, sizeof error);
+    _exit(127);
+}
+
+// Forks and execs the tool; its pid, or 0 with the child's errno in error.
+pid_t StartChild(const ChildStart &start, int errorReadFd, int &error)
+{
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = fork();
+    if (pid == 0)
+        ExecTool(start);
+    error = errno;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    close(start.errorFd);
+    if (pid < 0)
+        return 0;
+    // Nothing comes when exec succeeded: the descriptor closed with it.
+    int childError = 0;
+    ssize_t n;
+    do
+        n = read(errorReadFd, &childError, sizeof childError);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0)
+        return pid;
+    error = childError;
+    waitpid(pid, nullptr, 0);
+    return 0;
+}
 
 // How many bytes at the end of data begin a UTF-8 character that is not complete yet.
 qsizetype IncompleteTail(QByteArrayView data)
@@ -135,8 +178,12 @@ int OpenPidFd(pid_t pid)
 CapturedRun::CapturedRun(QObject *parent)
     : QObject(parent),
       exitPoll_(new QTimer(this)),
-      killTimer_(new QTimer(this))
+      killTimer_(new QTimer(this)),
+      gatherTimer_(new QTimer(this))
 {
+    gatherTimer_->setSingleShot(true);
+    gatherTimer_->setInterval(GatherMs);
+    connect(gatherTimer_, &QTimer::timeout, this, &CapturedRun::ReadGathered);
     exitPoll_->setInterval(ExitPollMs);
     connect(exitPoll_, &QTimer::timeout, this, &CapturedRun::ReapIfEnded);
     killTimer_->setSingleShot(true);
@@ -181,20 +228,28 @@ bool CapturedRun::Start(const QStringList &argv, const QString &workDir)
         wordPointers.push_back(word.data());
     wordPointers.push_back(nullptr);
 
+    fcntl(fds[0], F_SETPIPE_SZ, PipeBytes);
+    int errorFds[2];
+    if (pipe2(errorFds, O_CLOEXEC) != 0) {
+        error_ = qt_error_string(errno);
+        close(fds[0]);
+        close(fds[1]);
+        return false;
+    }
+
     marker_ = NewRunMarker();
     std::vector<char *> environment = RunEnvironment(marker_);
-    pid_t pid = 0;
-    int rc;
-    {
-        SpawnSetup setup(fds[1], QFile::encodeName(workDir));
-        rc = posix_spawn(&pid, wordPointers[0], &setup.actions, &setup.attr,
-                         wordPointers.data(), environment.data());
-    }
+    const QByteArray nativeWorkDir = QFile::encodeName(workDir);
+    int startError = 0;
+    const pid_t pid = StartChild({wordPointers.data(), environment.data(), nativeWorkDir.constData(),
+                                  fds[1], errorFds[1]},
+                                 errorFds[0], startError);
+    close(errorFds[0]);
     // Only the tool and what it starts hold the write end: its end is our EOF.
     close(fds[1]);
-    if (rc != 0) {
+    if (pid == 0) {
         close(fds[0]);
-        error_ = StartError(rc);
+        error_ = StartError(startError);
         return false;
     }
 
@@ -203,12 +258,13 @@ bool CapturedRun::Start(const QStringList &argv, const QString &workDir)
     readFd_ = fds[0];
     fcntl(readFd_, F_SETFL, fcntl(readFd_, F_GETFL) | O_NONBLOCK);
     outputOpen_ = true;
+    flooding_ = false;
     exited_ = false;
     exitCode_ = 0;
     termSignal_ = 0;
     pending_.clear();
     readNotifier_ = std::make_unique<QSocketNotifier>(readFd_, QSocketNotifier::Read);
-    connect(readNotifier_.get(), &QSocketNotifier::activated, this, &CapturedRun::ReadAvailable);
+    connect(readNotifier_.get(), &QSocketNotifier::activated, this, &CapturedRun::OutputArrived);
 
     pidFd_ = OpenPidFd(pid_);
     if (pidFd_ >= 0) {
@@ -278,10 +334,32 @@ void CapturedRun::Abandon()
     FinishIfDone();
 }
 
+// A compiler writes its diagnostics a few bytes at a time. Waking for each
+// write would cost the shell a read, a print and a log write per piece, and
+// the build a switch to the shell each time: output that trickles in is
+// gathered for a moment first. A tool that floods the pipe is read at once.
+void CapturedRun::OutputArrived()
+{
+    if (flooding_) {
+        ReadAvailable();
+        return;
+    }
+    readNotifier_->setEnabled(false);
+    gatherTimer_->start();
+}
+
+void CapturedRun::ReadGathered()
+{
+    ReadAvailable();
+    if (readNotifier_)
+        readNotifier_->setEnabled(true);
+}
+
 void CapturedRun::ReadAvailable()
 {
     // Room in front of each read for the bytes of a character cut by the last one.
     char buffer[3 + ReadSize];
+    flooding_ = true;
     for (int reads = 0; reads < MaxReadsPerWake && readFd_ >= 0; ++reads) {
         char *const readStart = buffer + 3;
         const ssize_t n = read(readFd_, readStart, ReadSize);
@@ -298,8 +376,10 @@ void CapturedRun::ReadAvailable()
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && errno == EAGAIN)
+        if (n < 0 && errno == EAGAIN) {
+            flooding_ = false;
             return;
+        }
         ReachedEndOfOutput();
         return;
     }
@@ -309,6 +389,7 @@ void CapturedRun::ReachedEndOfOutput()
 {
     const QString rest = QString::fromUtf8(pending_); // a cut character: U+FFFD
     pending_.clear();
+    gatherTimer_->stop();
     readNotifier_.reset();
     close(readFd_);
     readFd_ = -1;
@@ -351,6 +432,7 @@ void CapturedRun::FinishIfDone()
 
 void CapturedRun::CloseDescriptors()
 {
+    gatherTimer_->stop();
     readNotifier_.reset();
     exitNotifier_.reset();
     if (readFd_ >= 0)

@@ -13,7 +13,8 @@ class QTimer;
 
 // One captured run of a tool: stdout and stderr share one pipe, stdin is
 // /dev/null, and the tool leads a process group of its own. Output is read as it
-// arrives, at most ReadSize bytes per read, and each read's text is delivered by
+// arrives (output that trickles in is gathered for GatherMs), at most ReadSize
+// bytes per read, and each read's text is delivered by
 // itself through Output. A UTF-8 character split across reads arrives whole;
 // invalid bytes become U+FFFD. Finished comes only after the tool has ended AND
 // every process holding the pipe has closed it, or when Stop gave up waiting.
@@ -23,6 +24,7 @@ class CapturedRun : public QObject
     Q_OBJECT
 public:
     static constexpr int ReadSize = 4095;
+    static constexpr int GatherMs = 10;
 
     explicit CapturedRun(QObject *parent = nullptr);
     // A run still under way is killed, with every process of it.
@@ -48,6 +50,8 @@ signals:
     void Finished(int exitCode, int termSignal);
 
 private:
+    void OutputArrived();
+    void ReadGathered();
     void ReadAvailable();
     void ReachedEndOfOutput();
     void ReapIfEnded();
@@ -62,6 +66,7 @@ private:
     int readFd_ = -1;
     int pidFd_ = -1;
     bool outputOpen_ = false;
+    bool flooding_ = false; // the last read left output in the pipe
     bool exited_ = false;
     int exitCode_ = 0;
     int termSignal_ = 0;
@@ -72,4 +77,5 @@ private:
     std::unique_ptr<QSocketNotifier> exitNotifier_;
     QTimer *exitPoll_ = nullptr; // where pidfd is missing
     QTimer *killTimer_ = nullptr;
+    QTimer *gatherTimer_ = nullptr;
 };

@@ -13,6 +13,9 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,6 +56,7 @@ private slots:
     void readsAreAtMost4095Bytes();
     void twoHundredMegabytesArriveWhole();
     void splitCharacterArrivesWhole();
+    void toolStartsAsInATerminal();
     void waitsForEveryHolderOfThePipe();
     void stopEndsTheWholeGroup();
     void stopKillsAToolIgnoringTerm();
@@ -130,6 +134,43 @@ void tst_CapturedRun::splitCharacterArrivesWhole()
     QVERIFY(run.Start({FakeTool, "splitutf8"}, QString()));
     QTRY_VERIFY(rec.finished);
     QCOMPARE(rec.All(), QStringLiteral("あい"));
+}
+
+// Signals the shell ignores or blocks, the two the C library keeps for itself,
+// and descriptors it left open do not reach the tool, which leads a session
+// of its own.
+void tst_CapturedRun::toolStartsAsInATerminal()
+{
+    const int leaked = open("/dev/null", O_RDONLY);
+    QVERIFY(leaked >= 3);
+    signal(SIGUSR1, SIG_IGN);
+    sigset_t blocked, previous;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR2);
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    const auto restore = qScopeGuard([&] {
+        close(leaked);
+        signal(SIGUSR1, SIG_DFL);
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    });
+
+    CapturedRun run;
+    Recorder rec(run);
+    QVERIFY(run.Start({"/bin/sh", "-c", "exec cat /proc/self/status /proc/self/stat"}, QString()));
+    const pid_t pid = run.ProcessId();
+    QTRY_VERIFY(rec.finished);
+    const QString status = rec.All();
+    QVERIFY2(status.contains("\nSigIgn:\t0000000000000000\n"), qPrintable(status));
+    QVERIFY2(status.contains("\nSigBlk:\t0000000000000000\n"), qPrintable(status));
+    const QStringList stat = status.trimmed().section(u'\n', -1).split(u' ');
+    QCOMPARE(stat.value(0).toInt(), pid);
+    QCOMPARE(stat.value(5).toInt(), pid); // the session
+
+    CapturedRun listing;
+    Recorder descriptors(listing);
+    QVERIFY(listing.Start({"/bin/ls", "/proc/self/fd"}, QString()));
+    QTRY_VERIFY(descriptors.finished);
+    QVERIFY2(!descriptors.All().split(u'\n').contains(QString::number(leaked)), qPrintable(descriptors.All()));
 }
 
 void tst_CapturedRun::waitsForEveryHolderOfThePipe()
