@@ -74,12 +74,14 @@ struct LargeProject
     }
 };
 
+static const QStringList ListSections = {QStringLiteral("SOURCE"), QStringLiteral("OTHER")};
+
 // What Open_Project2 does with the lists: read, classify, add each file to the tree with its icon.
 void OpenLists(AppContext &ctx, Form2 &tree)
 {
     ProjectFileAdder adder(ctx);
-    for (const QString &section : {QStringLiteral("SOURCE"), QStringLiteral("OTHER")})
-        for (const QString &path : ReadListedFiles(ctx, section).paths)
+    for (const ListedFiles &listed : ReadListedFiles(ctx, ListSections))
+        for (const QString &path : listed.paths)
             if (const auto added = adder.Add(path); added.entry)
                 tree.Add_Tree(*added.entry);
 }
@@ -109,8 +111,8 @@ void BM_SaveProject(benchmark::State &state)
     AppContext ctx;
     project.SetUp(ctx);
     ProjectFileAdder adder(ctx);
-    for (const QString &section : {QStringLiteral("SOURCE"), QStringLiteral("OTHER")})
-        for (const QString &path : ReadListedFiles(ctx, section).paths)
+    for (const ListedFiles &listed : ReadListedFiles(ctx, ListSections))
+        for (const QString &path : listed.paths)
             (void)adder.Add(path);
     for (auto _ : state)
         ctx.ini.ReplaceIniSections({ListSection(QStringLiteral("SOURCE"), ctx.SourceFiles, ctx.ProjectDir),

@@ -9,6 +9,7 @@
 class MessageBoxService;
 class FilePicker;
 class DesktopServices;
+class DesktopNotifications;
 class MessageLog;
 class WindowPlacementService;
 
@@ -26,6 +27,7 @@ struct AppContext
     MessageBoxService *messages = nullptr;
     FilePicker *picker = nullptr;
     DesktopServices *desktop = nullptr;
+    DesktopNotifications *notifications = nullptr; // null: none are shown
     MessageLog *messageLog = nullptr; // PutMessage prints here (set up by the message window)
     WindowPlacementService *placements = nullptr; // null: the Qt implementation
 
@@ -37,7 +39,7 @@ struct AppContext
     QString SysIniPath; // quandelory.ini in ExeDir, or in UserDir when there is one
     QString EditorPath;
     // "EDITORLINE": the words given before the path when the editor opens a file
-    // at a line (%l the line, %c the column).
+    // at a line (%l the line, %c the column, %f the path); empty: no line is given.
     QString EditorLine = QStringLiteral("+%l");
     qint32 EditorWaitMs = 0;
     bool AppClosing = false;

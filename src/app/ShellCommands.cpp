@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 ShellCommands::ShellCommands(Form1 &form1) : form1_(form1) {}
 
@@ -42,26 +43,40 @@ ShellRefusal ShellCommands::OpenFile(const QString &path)
     if (!QDir::isAbsolutePath(path) || !file.isFile())
         return ShellRefusal::NotAFile;
     AppContext &ctx = form1_.ctx;
-    if (ctx.OpenBusy)
+    if (ctx.OpenBusy || openQueued_)
         return ShellRefusal::Busy;
     const QString canonicalPath = file.canonicalFilePath();
-    if (!OpenProjectEntry(canonicalPath))
-        RunProgram(EditorCommand(ctx.EditorPath, canonicalPath), file.absolutePath());
-    return ShellRefusal::None;
+    const std::optional<ProjectEntry> entry = FindProjectEntry(canonicalPath);
+    if (!entry) {
+        const ProcInfo started = RunProgram(EditorCommand(ctx.EditorPath, canonicalPath), file.absolutePath());
+        return started.pid == 0 ? ShellRefusal::EditorStartFailed : ShellRefusal::None;
+    }
+    // Opening a project's file waits for the editor's window, and a failed start
+    // shows a box: both come after the answer, so that the caller never waits on them.
+    openQueued_ = true;
+    QTimer::singleShot(0, &form1_, [this, key = entry->key, inEditor = entry->inEditor] {
+        openQueued_ = false;
+        if (form1_.form2)
+            form1_.form2->OpenNode(key, inEditor);
+    });
+    return EditorStartable(ctx) ? ShellRefusal::None : ShellRefusal::EditorStartFailed;
 }
 
-bool ShellCommands::OpenProjectEntry(const QString &canonicalPath)
+std::optional<ShellCommands::ProjectEntry> ShellCommands::FindProjectEntry(const QString &canonicalPath) const
 {
-    AppContext &ctx = form1_.ctx;
-    if (!form1_.form2)
-        return false;
+    const AppContext &ctx = form1_.ctx;
     // A source file opens as its double-click does; an other file in the editor.
     for (const auto &[files, inEditor] : {std::pair{&ctx.SourceFiles, false}, std::pair{&ctx.OtherFiles, true}}) {
-        for (int i = 1; i <= files->Count(); ++i) {
-            const auto entry = files->Item(i);
-            if (entry && QFileInfo(entry->FullPath).canonicalFilePath() == canonicalPath)
-                return form1_.form2->OpenNode(entry->Key, inEditor);
+        for (const auto &slot : *files) {
+            if (QFileInfo(slot.entry->FullPath).canonicalFilePath() == canonicalPath)
+                return ProjectEntry{slot.entry->Key, inEditor};
         }
     }
-    return false;
+    return std::nullopt;
+}
+
+// Whether the editor command names a program that exists and may be run.
+bool ShellCommands::EditorStartable(const AppContext &ctx)
+{
+    return !ResolveProgram(CommandWords(ctx.EditorPath, ctx.ProjectDir).value(0), ctx.ProjectDir).isEmpty();
 }

@@ -2,6 +2,11 @@
 
 #include "platform/ShellInterface.h"
 
+#include <QString>
+
+#include <optional>
+
+struct AppContext;
 class Form1;
 class QObject;
 
@@ -21,8 +26,14 @@ public:
     ShellRefusal OpenFile(const QString &path) override;
 
 private:
-    // Opens the project entry of the file; false when the file is not in the project.
-    bool OpenProjectEntry(const QString &canonicalPath);
+    struct ProjectEntry
+    {
+        QString key;
+        bool inEditor = false; // an other file, opened in the editor
+    };
+    std::optional<ProjectEntry> FindProjectEntry(const QString &canonicalPath) const;
+    static bool EditorStartable(const AppContext &ctx);
 
     Form1 &form1_;
+    bool openQueued_ = false; // an open answered on the bus and not yet begun
 };

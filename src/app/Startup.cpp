@@ -5,7 +5,9 @@
 #include "app/ShellCommands.h"
 #include "dialogs/DialogMenus.h"
 #include "windows/EditorHost.h"
+#include "windows/EditorLineForms.h"
 #include "lang/Form3.h"
+#include "lang/ToolRunner.h"
 #include "lang/MessageTopic.h"
 #include "platform/MessageBoxService.h"
 #include "project/Form2.h"
@@ -50,32 +52,41 @@ bool Startup::Start(const QString &exeDir, const QString &commandLine)
     form1_->setWindowTitle(PathUtil::VersionCaption());
     form1_->RefWindow();
 
-    const QString candidate = ProjectCandidate(commandLine, exeDir);
-    if (candidate.isEmpty())
-        return true;
-    ctx.ProjectFile = candidate;
-    form1_->ShowProjectFilePath(candidate);
-    QCoreApplication::processEvents();
-    form1_->Open_Project2();
+    const CommandLineProject named = ProjectCandidate(commandLine, exeDir);
+    if (!named.refusal.isEmpty())
+        ctx.messages->Show(MsgIcon::Warning, MsgButtons::Ok, QString(), named.refusal);
+    if (!named.path.isEmpty())
+        form1_->OpenProjectFile(named.path);
     return true;
 }
 
-QString Startup::ProjectCandidate(const QString &commandLine, const QString &exeDir)
+Startup::CommandLineProject Startup::ProjectCandidate(const QString &commandLine, const QString &exeDir)
 {
     const QString candidate = PathUtil::StripQuotes(commandLine.trimmed(), 0);
-    if (candidate.isEmpty() || PathUtil::SearchFile(candidate, exeDir).isEmpty())
+    if (candidate.isEmpty())
         return {};
+    if (PathUtil::SearchFile(candidate, exeDir).isEmpty())
+        return {{}, QStringLiteral("%1\nが見つかりません。プロジェクトを開かずに起動しました。").arg(candidate)};
     if (PathUtil::GetExtension(candidate).toLower() != QStringLiteral("qpj"))
-        return {};
+        return {{},
+                QStringLiteral("%1\nはプロジェクトファイル (.qpj) ではありません。プロジェクトを開かずに起動しました。")
+                    .arg(candidate)};
     // Opening the project changes the current folder: keep the path absolute.
-    return QFileInfo(candidate).absoluteFilePath();
+    return {QFileInfo(candidate).absoluteFilePath(), {}};
 }
 
 void Startup::ReadProgramSettings()
 {
     const QString system = QStringLiteral("SYSTEM");
     ctx.EditorPath = ctx.ini.GetIniString(system, QStringLiteral("EDITOR"), {}, ctx.SysIniPath);
-    ctx.EditorLine = ctx.ini.GetIniString(system, QStringLiteral("EDITORLINE"), ctx.EditorLine, ctx.SysIniPath);
+    // An emptied "行番号の指定" cannot be stored as an empty value (writing one
+    // deletes the key): EDITORLINE_OO "0" says that the editor gets no line.
+    const bool lineOff =
+        ctx.ini.GetIniString(system, QStringLiteral("EDITORLINE_OO"), QStringLiteral("1"), ctx.SysIniPath)
+        == QStringLiteral("0");
+    ctx.EditorLine = lineOff ? QString()
+                             : ctx.ini.GetIniString(system, QStringLiteral("EDITORLINE"),
+                                                    DefaultEditorLine(ctx.EditorPath), ctx.SysIniPath);
     ctx.EditorWaitMs = 0;
     if (ctx.ini.GetIniString(system, QStringLiteral("TIME_OO"), QStringLiteral("0"), ctx.SysIniPath)
         == QStringLiteral("1")) {
@@ -104,4 +115,36 @@ void Startup::LoadWindows()
     shell_ = std::make_unique<ShellCommands>(*form1_);
     if (form1_->form3->topic)
         shell_->Serve(form1_->form3->topic);
+}
+
+void Startup::EndOnSignal()
+{
+    ToolRunner *runner = form1_->toolRunner;
+    if (!runner->IsBusy()) {
+        Close(0);
+        return;
+    }
+    QObject::connect(
+        runner, &ToolRunner::BusyChanged, form1_.get(),
+        [this](bool busy) {
+            if (!busy)
+                Close(0);
+        },
+        Qt::QueuedConnection);
+    runner->Stop();
+}
+
+void Startup::EndOnSecondSignal(int signal)
+{
+    Close(128 + signal);
+}
+
+// The first way out taken is the one that counts.
+void Startup::Close(int exitCode)
+{
+    if (closing_)
+        return;
+    closing_ = true;
+    form1_->close();
+    QCoreApplication::exit(exitCode);
 }

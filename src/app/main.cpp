@@ -3,10 +3,12 @@
 #include "app/Startup.h"
 #include "dialogs/Form4.h"
 #include "platform/ChildReaper.h"
+#include "platform/DbusNotifications.h"
 #include "platform/DisplayPlatform.h"
 #include "platform/QtDesktopServices.h"
 #include "platform/QtFilePicker.h"
 #include "platform/QtMessageBoxes.h"
+#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -23,10 +25,12 @@ int main(int argc, char *argv[])
     QtMessageBoxes messages;
     QtFilePicker picker;
     QtDesktopServices desktop;
+    DbusNotifications notifications;
     AppContext ctx;
     ctx.SetServices(&messages);
     ctx.picker = &picker;
     ctx.desktop = &desktop;
+    ctx.notifications = &notifications;
 
     Startup startup(ctx);
     startup.showEnvironmentDialog = [&ctx] {
@@ -37,5 +41,7 @@ int main(int argc, char *argv[])
     const QString commandLine = QApplication::arguments().mid(1).join(u' ');
     if (!startup.Start(QApplication::applicationDirPath(), commandLine))
         return 0;
+    TerminationSignals::Install([&startup] { startup.EndOnSignal(); },
+                                [&startup](int signal) { startup.EndOnSecondSignal(signal); });
     return app.exec();
 }

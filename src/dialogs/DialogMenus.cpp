@@ -54,9 +54,7 @@ void OpenProject(Form1 &form1)
         QStringLiteral("プロジェクトファイル(*.qpj)|*.qpj"), QStringLiteral("OPEN"), QString(), &form1);
     if (path.isEmpty())
         return;
-    form1.ctx.ProjectFile = path;
-    form1.ShowProjectFilePath(path);
-    form1.Open_Project2();
+    form1.OpenProjectFile(path);
 }
 
 void ConnectDialogMenus(Form1 &form1)

@@ -5,6 +5,7 @@
 #include "platform/FilePicker.h"
 #include "platform/MessageBoxService.h"
 #include "util/PathUtil.h"
+#include "windows/EditorLineForms.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -74,6 +75,7 @@ Form4::Form4(AppContext &context, QWidget *parent)
     Text1->setMinimumWidth(3735 / 15);
     Text3->setMaximumWidth(735 / 15 + 20);
 
+    connect(Text1, &QLineEdit::textChanged, this, &Form4::Text1_Change);
     connect(Check1, &QCheckBox::toggled, this, &Form4::Check1_Click);
     connect(Command1, &QPushButton::clicked, this, &Form4::Command1_Click);
     connect(Command3, &QPushButton::clicked, this, &Form4::Command3_Click);
@@ -87,11 +89,25 @@ void Form4::Form_Load()
 {
     Text1->setText(ctx.EditorPath);
     Text2->setText(ctx.EditorLine);
+    const std::optional<KnownEditor> editor = RecogniseEditor(ctx.EditorPath);
+    proposedFor_ = editor ? editor->family : QString();
     const QString time =
         ctx.ini.GetIniString(System, QStringLiteral("TIME"), DefaultTime, ctx.SysIniPath);
     // A hand-edited TIME that is no number shows the default length.
     Text3->setText(ToInt32(time) ? time : DefaultTime);
     Check1->setChecked(ctx.EditorWaitMs > 0);
+}
+
+// An editor the shell knows brings its own "行番号の指定". Only a change to another
+// known editor proposes one: the user's own form for this editor stays while the
+// command is edited around it.
+void Form4::Text1_Change()
+{
+    const std::optional<KnownEditor> editor = RecogniseEditor(Text1->text());
+    if (!editor || editor->family == proposedFor_)
+        return;
+    proposedFor_ = editor->family;
+    Text2->setText(editor->lineForm);
 }
 
 void Form4::Check1_Click()
@@ -114,8 +130,12 @@ void Form4::Command1_Click()
 
 void Form4::Command3_Click()
 {
-    if (Text1->text().isEmpty())
+    if (Text1->text().trimmed().isEmpty()) {
+        ctx.messages->Show(MsgIcon::Warning, MsgButtons::Ok, QString(),
+                           QStringLiteral("使用エディターを入力して下さい (例: xterm -e vi)"));
+        Text1->setFocus();
         return;
+    }
     const std::optional<qint32> time = ToInt32(Text3->text());
     if (!time) {
         ctx.messages->Show(MsgIcon::Error, MsgButtons::Ok, QString(),
@@ -131,8 +151,10 @@ void Form4::Command3_Click()
     ctx.ini.WriteIniString(System, QStringLiteral("TIME"), QString::number(*time), ctx.SysIniPath);
     ctx.ini.WriteIniString(System, QStringLiteral("TIME_OO"), timerOn ? QStringLiteral("1") : QStringLiteral("0"),
                            ctx.SysIniPath);
-    ctx.EditorLine = Text2->text();
+    ctx.EditorLine = Text2->text().trimmed();
     ctx.ini.WriteIniString(System, QStringLiteral("EDITORLINE"), ctx.EditorLine, ctx.SysIniPath);
+    ctx.ini.WriteIniString(System, QStringLiteral("EDITORLINE_OO"),
+                           ctx.EditorLine.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"), ctx.SysIniPath);
     ctx.EditorWaitMs = timerOn ? *time : 0;
     accept();
 }

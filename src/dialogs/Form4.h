@@ -30,7 +30,10 @@ public:
 
 private:
     void Form_Load();
+    void Text1_Change();
     void Check1_Click();
     void Command1_Click();
     void Command3_Click();
+
+    QString proposedFor_; // the family of the known editor whose form the field last took
 };

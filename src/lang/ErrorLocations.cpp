@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -88,16 +89,38 @@ bool StartsWithAnyWord(QStringView s, std::initializer_list<QStringView> words)
     return std::any_of(words.begin(), words.end(), [s](QStringView word) { return StartsWithWord(s, word); });
 }
 
+// A Python exception or warning class: ValueError, json.decoder.JSONDecodeError,
+// DeprecationWarning (pytest: x.py:12: AssertionError).
+std::optional<LocationKind> KindOfPythonClass(QStringView s)
+{
+    qsizetype end = 0;
+    while (end < s.size() && (s[end].isLetterOrNumber() || s[end] == u'_' || s[end] == u'.'))
+        ++end;
+    if (end < s.size() && s[end] != u':')
+        return std::nullopt;
+    const QStringView name = s.first(end);
+    if (name.endsWith(u"Error") || name.endsWith(u"Exception"))
+        return LocationKind::Error;
+    if (name.endsWith(u"Warning"))
+        return LocationKind::Warning;
+    return std::nullopt;
+}
+
 // What the text after a location says it is; the compilers' Japanese words too.
+// tsc puts a dash before the word (a.ts:2:7 - error TS2322: ...).
 LocationKind KindOfMessage(QStringView message)
 {
-    const QStringView s = SkipBlanks(message);
+    QStringView s = SkipBlanks(message);
+    if (s.startsWith(u"- "))
+        s = s.sliced(2);
     if (s.startsWith(u"***") || StartsWithAnyWord(s, {u"fatal error", u"error", u"致命的なエラー", u"エラー"}))
         return LocationKind::Error;
     if (StartsWithAnyWord(s, {u"warning", u"警告"}))
         return LocationKind::Warning;
     if (StartsWithAnyWord(s, {u"note", u"remark", u"備考", u"注意"}))
         return LocationKind::Note;
+    if (const std::optional<LocationKind> kind = KindOfPythonClass(s))
+        return *kind;
     return KindOfCode(s).value_or(LocationKind::Plain);
 }
 
@@ -111,6 +134,15 @@ bool PlausibleFileName(QStringView file)
     return blank < 0 || !AllDigits(file.sliced(blank + 1));
 }
 
+// How a recognised place takes part in the output around it.
+enum class PlaceRole {
+    Stated,     // the line says what it is, or is a place only (a frame, an include)
+    Kindless,   // file:line[:col]: message without a kind word
+    Summary,    // make's "*** [...] Error N"
+    Pointer,    // rustc's "--> file:line:col", whose kind the header above gives
+    Frame,      // a frame of a Python traceback
+};
+
 // A location as recognised: the file name stays a view of the line, so that
 // the many lines of a build cost no copies.
 struct FoundLocation
@@ -119,6 +151,7 @@ struct FoundLocation
     int line = 0;
     int column = 0;
     LocationKind kind = LocationKind::Plain;
+    PlaceRole role = PlaceRole::Stated;
 };
 
 // x.c(12): error C2065 ... and x.c(12,5) : warning C4996 ...
@@ -152,6 +185,12 @@ qsizetype FirstColon(QStringView s)
     return s.indexOf(u':', drive ? 2 : 0);
 }
 
+// Go's panic frames: "\t/p/main.go:8 +0x6b".
+bool IsGoFrameOffset(QStringView s)
+{
+    return s.startsWith(u" +0x") && s.size() > 4;
+}
+
 // file:line: ..., file:line:col: ...; colon is the first colon after the name.
 std::optional<FoundLocation> ColonForm(QStringView s, qsizetype colon)
 {
@@ -162,25 +201,161 @@ std::optional<FoundLocation> ColonForm(QStringView s, qsizetype colon)
 
     FoundLocation location;
     qsizetype pos = colon + 1;
-    if (!ReadNumber(s, pos, location.line) || pos == s.size() || s[pos] != u':')
+    if (!ReadNumber(s, pos, location.line))
+        return std::nullopt;
+    const QStringView file = s.first(colon);
+    if (IsGoFrameOffset(s.sliced(pos)) && !file.contains(u' ')) {
+        location.file = file;
+        return location;
+    }
+    if (pos == s.size() || s[pos] != u':')
         return std::nullopt;
     ++pos;
     qsizetype afterColumn = pos;
     int column = 0;
-    if (ReadNumber(s, afterColumn, column) && (afterColumn == s.size() || s[afterColumn] == u':')) {
+    if (ReadNumber(s, afterColumn, column)
+        && (afterColumn == s.size() || s[afterColumn] == u':' || s.sliced(afterColumn).startsWith(u" - "))) {
         location.column = column;
-        pos = qMin(afterColumn + 1, s.size());
+        pos = qMin(afterColumn + (afterColumn < s.size() && s[afterColumn] == u':'), s.size());
     }
     const QStringView message = s.sliced(pos);
     if (!message.isEmpty() && message[0] != u' ' && message[0] != u'\t')
         return std::nullopt;
     location.kind = KindOfMessage(message);
-    const QStringView file = s.first(colon);
     // Sentences hold blanks; only a line that says what it reports may name a file with one.
     if (!PlausibleFileName(file) || (location.kind == LocationKind::Plain && file.contains(u' ')))
         return std::nullopt;
     location.file = file;
+    if (location.kind == LocationKind::Plain)
+        location.role = PlaceRole::Kindless;
     return location;
+}
+
+// "file:line" or "file:line:col" and nothing else, as the forms below print a place.
+std::optional<FoundLocation> BarePlace(QStringView s)
+{
+    const qsizetype last = s.lastIndexOf(u':');
+    if (last <= 0 || !AllDigits(s.sliced(last + 1)))
+        return std::nullopt;
+    FoundLocation location;
+    qsizetype end = last;
+    const qsizetype before = s.first(last).lastIndexOf(u':');
+    qsizetype pos = before + 1;
+    if (before > 0 && AllDigits(s.sliced(before + 1, last - before - 1))
+        && ReadNumber(s, pos, location.line)) {
+        pos = last + 1;
+        ReadNumber(s, pos, location.column);
+        end = before;
+    } else {
+        pos = last + 1;
+        if (!ReadNumber(s, pos, location.line))
+            return std::nullopt;
+    }
+    if (pos != s.size())
+        return std::nullopt;
+    const QStringView file = s.first(end);
+    if (!PlausibleFileName(file) || file.contains(u' '))
+        return std::nullopt;
+    location.file = file;
+    return location;
+}
+
+std::optional<FoundLocation> BarePlaceOfKind(QStringView s, LocationKind kind, PlaceRole role = PlaceRole::Stated)
+{
+    std::optional<FoundLocation> location = BarePlace(s);
+    if (location) {
+        location->kind = kind;
+        location->role = role;
+    }
+    return location;
+}
+
+// A place that ends a line with a comma or a colon after it.
+QStringView WithoutTrailingMark(QStringView s)
+{
+    s = s.trimmed();
+    return s.endsWith(u',') || s.endsWith(u':') ? s.chopped(1) : s;
+}
+
+// GCC's include chain: "In file included from a.h:3," and the "from main.c:2:"
+// lines under it; its inlining notes: "inlined from 'f' at x.c:4:27,".
+std::optional<FoundLocation> IncludeOrInlineForm(QStringView s, bool indented)
+{
+    if (s.startsWith(u"In file included from "))
+        return BarePlaceOfKind(WithoutTrailingMark(s.sliced(22)), LocationKind::Note);
+    if (indented && s.startsWith(u"from "))
+        return BarePlaceOfKind(WithoutTrailingMark(s.sliced(5)), LocationKind::Note);
+    if (indented && s.startsWith(u"inlined from ")) {
+        const qsizetype at = s.lastIndexOf(u" at ");
+        if (at > 0)
+            return BarePlaceOfKind(WithoutTrailingMark(s.sliced(at + 4)), LocationKind::Note);
+    }
+    return std::nullopt;
+}
+
+// Stack frames of Java ("at Main.f(Main.java:3)") and Node ("at f (/p/a.js:2:9)",
+// "at /p/a.js:2:9"); Node's own modules (node:internal/...) are no files.
+std::optional<FoundLocation> StackFrameForm(QStringView s)
+{
+    if (!s.startsWith(u"at "))
+        return std::nullopt;
+    QStringView place = s.sliced(3);
+    if (place.endsWith(u')')) {
+        const qsizetype open = place.lastIndexOf(u'(');
+        if (open < 0)
+            return std::nullopt;
+        place = place.sliced(open + 1).chopped(1);
+    }
+    if (place.startsWith(u"node:"))
+        return std::nullopt;
+    return BarePlace(place);
+}
+
+// rustc: " --> src/main.rs:3:20" (the diagnostic's place) and "::: path:L:C" (another).
+std::optional<FoundLocation> RustPlaceForm(QStringView s)
+{
+    if (s.startsWith(u"--> "))
+        return BarePlaceOfKind(s.sliced(4), LocationKind::Note, PlaceRole::Pointer);
+    if (s.startsWith(u"::: "))
+        return BarePlaceOfKind(s.sliced(4), LocationKind::Note);
+    return std::nullopt;
+}
+
+// thread 'main' panicked at src/main.rs:4:21:  (and before: at 'message', src/main.rs:4:20)
+std::optional<FoundLocation> RustPanicForm(QStringView s)
+{
+    if (!s.startsWith(u"thread '"))
+        return std::nullopt;
+    const QStringView word = u" panicked at ";
+    const qsizetype at = s.indexOf(word);
+    if (at < 0)
+        return std::nullopt;
+    QStringView place = s.sliced(at + word.size());
+    if (place.startsWith(u'\'')) {
+        const qsizetype comma = place.lastIndexOf(u", ");
+        if (comma < 0)
+            return std::nullopt;
+        place = place.sliced(comma + 2);
+    }
+    return BarePlaceOfKind(WithoutTrailingMark(place), LocationKind::Error);
+}
+
+// CMake Error at CMakeLists.txt:12 (add_executable):, CMake Warning (dev) at ...,
+// CMake Deprecation Warning at ...
+std::optional<FoundLocation> CMakeForm(QStringView s)
+{
+    if (!s.startsWith(u"CMake "))
+        return std::nullopt;
+    const qsizetype at = s.indexOf(u" at ");
+    if (at < 0)
+        return std::nullopt;
+    const QStringView what = s.first(at);
+    const LocationKind kind = what.contains(u"Error") ? LocationKind::Error
+                            : what.contains(u"Warning") ? LocationKind::Warning
+                                                         : LocationKind::Note;
+    QStringView place = s.sliced(at + 4);
+    const qsizetype command = place.indexOf(u" (");
+    return BarePlaceOfKind(WithoutTrailingMark(command < 0 ? place : place.first(command)), kind);
 }
 
 // File "x.py", line 7, in main
@@ -198,7 +373,7 @@ std::optional<FoundLocation> TracebackForm(QStringView s)
     if (!ReadNumber(s, pos, location.line) || !PlausibleFileName(file))
         return std::nullopt;
     location.file = file;
-    location.kind = LocationKind::Error;
+    location.role = PlaceRole::Frame;
     return location;
 }
 
@@ -235,6 +410,7 @@ std::optional<FoundLocation> MakeForm(QStringView rest)
         return std::nullopt;
     location.file = inside.first(colon);
     location.kind = LocationKind::Error;
+    location.role = PlaceRole::Summary;
     return location;
 }
 
@@ -268,6 +444,21 @@ std::optional<MakeDirectoryChange> DirectoryForm(QStringView rest)
     return change;
 }
 
+// rustc's diagnostic headers at the start of a line: "error[E0425]: ...",
+// "warning: ...", "note: ...", "help: ...".
+std::optional<LocationKind> RustHeaderKind(QStringView line)
+{
+    for (const auto &[word, kind] : {std::pair{QStringView(u"error"), LocationKind::Error},
+                                     std::pair{QStringView(u"warning"), LocationKind::Warning},
+                                     std::pair{QStringView(u"note"), LocationKind::Note},
+                                     std::pair{QStringView(u"help"), LocationKind::Note}}) {
+        if (line.startsWith(word) && line.size() > word.size()
+            && (line[word.size()] == u':' || line[word.size()] == u'['))
+            return kind;
+    }
+    return std::nullopt;
+}
+
 // What one line says: a location, a change of make's folder, or nothing.
 struct LineReport
 {
@@ -275,14 +466,24 @@ struct LineReport
     std::optional<MakeDirectoryChange> directory;
 };
 
+std::optional<FoundLocation> PlaceForm(QStringView s, bool indented)
+{
+    for (auto form : {TracebackForm, StackFrameForm, RustPlaceForm, RustPanicForm, CMakeForm})
+        if (auto location = form(s))
+            return location;
+    return IncludeOrInlineForm(s, indented);
+}
+
 LineReport Recognise(QStringView line)
 {
-    const QStringView s = SkipBlanks(line.first(qMin(line.size(), MaxKeptLineLength)));
+    const QStringView whole = line.first(qMin(line.size(), MaxKeptLineLength));
+    QStringView s = SkipBlanks(whole);
     if (s.size() < 4)
         return {};
-    if (s[0] == u'F')
-        if (auto location = TracebackForm(s))
-            return {location, {}};
+    if (auto location = PlaceForm(s, s.size() < whole.size()))
+        return {location, {}};
+    if (s.startsWith(u"vet: "))
+        s = s.sliced(5); // go vet
     const qsizetype colon = FirstColon(s);
     if (const std::optional<QStringView> rest = AfterMakePrefix(s, colon)) {
         if (auto change = DirectoryForm(*rest))
@@ -292,6 +493,11 @@ LineReport Recognise(QStringView line)
     return {ColonForm(s, colon), {}};
 }
 
+ErrorLocation Copied(const FoundLocation &found)
+{
+    return {found.file.toString(), found.line, found.column, found.kind};
+}
+
 } // namespace
 
 std::optional<ErrorLocation> RecogniseLocation(QStringView line)
@@ -299,7 +505,7 @@ std::optional<ErrorLocation> RecogniseLocation(QStringView line)
     const std::optional<FoundLocation> found = Recognise(line).location;
     if (!found)
         return std::nullopt;
-    return ErrorLocation{found->file.toString(), found->line, found->column, found->kind};
+    return Copied(*found);
 }
 
 void ErrorLocations::Feed(QStringView text)
@@ -331,6 +537,13 @@ void ErrorLocations::Feed(QStringView text)
     partial_ += rest.first(qMin(rest.size(), qMax<qsizetype>(0, MaxKeptLineLength - partial_.size())));
 }
 
+void ErrorLocations::ReplacePartialLine(QStringView text)
+{
+    partial_.clear();
+    afterCarriageReturn_ = false;
+    Feed(text);
+}
+
 void ErrorLocations::CompleteLine(QStringView line)
 {
     const LineReport report = Recognise(line);
@@ -339,43 +552,90 @@ void ErrorLocations::CompleteLine(QStringView line)
             directories_.append(change->directory.toString());
         else if (!directories_.isEmpty())
             directories_.removeLast();
-        SetDirectoryFrom(lineNumber_ + 1);
         return;
     }
-    const std::optional<FoundLocation> &location = report.location;
-    if (!location)
+    if (const std::optional<LocationKind> header = RustHeaderKind(line))
+        headerKind_ = header;
+    if (line.startsWith(u"Traceback (most recent call last)")) {
+        inTraceback_ = true;
+        tracebackTarget_.reset();
         return;
-    if (location->kind == LocationKind::Error)
-        ++errors_;
-    else if (location->kind == LocationKind::Warning)
-        ++warnings_;
-    located_.push_back({lineNumber_, location->kind});
+    }
+    const std::optional<FoundLocation> &found = report.location;
+    if (!found) {
+        // The first line after a traceback's frames that is not indented names the exception.
+        if (inTraceback_ && tracebackTarget_ && !line.isEmpty() && line[0] != u' ' && line[0] != u'\t') {
+            inTraceback_ = false;
+            Keep(line, *std::exchange(tracebackTarget_, std::nullopt), false);
+        }
+        return;
+    }
+    ErrorLocation place = Copied(*found);
+    switch (found->role) {
+    case PlaceRole::Kindless:
+        place.kind = plainPlaceKind_;
+        break;
+    case PlaceRole::Pointer:
+        place.kind = headerKind_.value_or(LocationKind::Note);
+        headerKind_ = LocationKind::Note; // further places of the diagnostic are notes
+        break;
+    case PlaceRole::Frame:
+        if (inTraceback_)
+            TracebackFrame(place);
+        break;
+    default:
+        break;
+    }
+    Keep(line, place, found->role == PlaceRole::Summary);
 }
 
-void ErrorLocations::SetDirectoryFrom(qint64 first)
+// The innermost frame inside the project, else the last frame.
+void ErrorLocations::TracebackFrame(const ErrorLocation &frame)
 {
-    const QString directory = directories_.isEmpty() ? QString() : directories_.last();
-    if (!directoryRanges_.empty() && directoryRanges_.back().first == first)
-        directoryRanges_.back().directory = directory;
-    else
-        directoryRanges_.push_back({first, directory});
+    const bool inProject = InsideProject(frame.file);
+    if (inProject || !tracebackTargetInProject_ || !tracebackTarget_) {
+        tracebackTarget_ = frame;
+        tracebackTarget_->kind = LocationKind::Error;
+        tracebackTargetInProject_ = inProject;
+    }
+}
+
+bool ErrorLocations::InsideProject(const QString &file) const
+{
+    if (!QDir::isAbsolutePath(file))
+        return true;
+    return !projectFolder_.isEmpty() && QDir::cleanPath(file).startsWith(QDir::cleanPath(projectFolder_) + u'/');
+}
+
+void ErrorLocations::Keep(QStringView text, const ErrorLocation &place, bool summary)
+{
+    const bool error = place.kind == LocationKind::Error;
+    if (summary)
+        ++summaries_;
+    else if (error)
+        ++errors_;
+    else if (place.kind == LocationKind::Warning)
+        ++warnings_;
+    keptErrors_ += error && !summary;
+    located_.push_back({lineNumber_, place, summary, directories_.isEmpty() ? QString() : directories_.last(),
+                        text.first(qMin(text.size(), MaxKeptText)).toString()});
+    if (qsizetype(located_.size()) > MaxKeptPlaces)
+        DropPlacesBefore(located_[1].number);
+}
+
+void ErrorLocations::DropPlacesBefore(qint64 first)
+{
+    while (!located_.empty() && located_.front().number < first) {
+        const Line &gone = located_.front();
+        keptErrors_ -= gone.place.kind == LocationKind::Error && !gone.summary;
+        located_.pop_front();
+    }
 }
 
 void ErrorLocations::ForgetLinesBefore(qint64 first)
 {
-    const auto kept = std::lower_bound(located_.begin(), located_.end(), first,
-                                       [](const Line &l, qint64 n) { return l.number < n; });
-    located_.erase(located_.begin(), kept);
-    // The folder in force at the first kept line stays.
-    while (directoryRanges_.size() > 1 && directoryRanges_[1].first <= first)
-        directoryRanges_.pop_front();
-}
-
-QString ErrorLocations::DirectoryAt(qint64 number) const
-{
-    const auto after = std::upper_bound(directoryRanges_.begin(), directoryRanges_.end(), number,
-                                        [](qint64 n, const DirectoryRange &r) { return n < r.first; });
-    return after == directoryRanges_.begin() ? QString() : std::prev(after)->directory;
+    textFirstLine_ = first;
+    DropPlacesBefore(qMin(first, runStart_));
 }
 
 const ErrorLocations::Line *ErrorLocations::At(qint64 number) const
@@ -387,7 +647,10 @@ const ErrorLocations::Line *ErrorLocations::At(qint64 number) const
 
 const ErrorLocations::Line *ErrorLocations::NextError(qint64 from, bool forward) const
 {
-    auto isError = [](const Line &l) { return l.kind == LocationKind::Error; };
+    const bool summariesOnly = keptErrors_ == 0;
+    auto isError = [summariesOnly](const Line &l) {
+        return l.place.kind == LocationKind::Error && l.summary == summariesOnly;
+    };
     if (forward) {
         auto it = std::upper_bound(located_.begin(), located_.end(), from,
                                    [](qint64 n, const Line &l) { return n < l.number; });
@@ -400,11 +663,17 @@ const ErrorLocations::Line *ErrorLocations::NextError(qint64 from, bool forward)
     return before != located_.rend() ? &*before : nullptr;
 }
 
-void ErrorLocations::BeginRun()
+void ErrorLocations::BeginRun(LocationKind plainPlaceKind)
 {
     runStart_ = lineNumber_;
+    plainPlaceKind_ = plainPlaceKind;
     errors_ = 0;
     warnings_ = 0;
+    summaries_ = 0;
+    headerKind_.reset();
+    inTraceback_ = false;
+    tracebackTarget_.reset();
+    DropPlacesBefore(qMin(textFirstLine_, runStart_));
 }
 
 QString LocationPath(const ErrorLocation &location, const QString &directory, const QString &projectDir)

@@ -14,15 +14,19 @@ void Form1::ReadToolBar(CoolBarBand *Band, uC_ToolBarCmd &TBC, const QString &in
 {
     QToolBar *toolbar = Band->Child();
     const LanguageButtons language = ReadLanguageButtons(ctx.ini, iniFN_T);
-    PrintInputNotes(ctx, language.notes);
+    QStringList notes = language.notes;
     for (const ToolButtonDef &def : language.buttons) {
         const auto command = TBC.Add(def.Key);
         if (!command)
             continue; // the commands of a language are read once per run
         command->Cmd = def.Cmd;
         command->Mode = def.Mode;
+        command->PlainPlace = def.PlainPlace;
 
         const QString iconFile = FindButtonIconFile(ctx, def);
+        if (iconFile.isEmpty() && !def.Icon.isEmpty())
+            notes.append(QStringLiteral("言語ファイル %1 の [%2]: アイコン %3 が見つからないため、ボタンは絵なしで作りました。")
+                             .arg(iniFN_T, def.Section, NoteExcerpt(def.Icon)));
         QAction *button = toolbar->addAction(iconFile.isEmpty() ? FileIcons::Blank() : getIconImage(iconFile),
                                              def.Caption);
         button->setObjectName(QStringLiteral("tb_") + def.Key);
@@ -31,6 +35,7 @@ void Form1::ReadToolBar(CoolBarBand *Band, uC_ToolBarCmd &TBC, const QString &in
         button->setProperty("Tag", def.Caption);
         button->setToolTip(def.Description);
     }
+    PrintInputNotes(ctx, notes);
     Band->SetMinHeight(toolbar->sizeHint().height());
     WndModeChg(ctx.WndMode);
     Form_Resize();

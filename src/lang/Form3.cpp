@@ -10,12 +10,15 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 namespace {
@@ -38,16 +41,34 @@ QFont MessageFont()
     return font;
 }
 
-// The text box with a status line under its text, outside the scrolled area.
+// The text box with a status line under its text, outside the scrolled area:
+// a message, and while a tool runs its progress and the time it has taken.
 class MessageTextBox : public QPlainTextEdit
 {
 public:
-    explicit MessageTextBox(QWidget *parent) : QPlainTextEdit(parent), status(new QLabel(this))
+    explicit MessageTextBox(QWidget *parent)
+        : QPlainTextEdit(parent),
+          statusArea(new QWidget(this)),
+          status(new QLabel(statusArea)),
+          progress(new QProgressBar(statusArea)),
+          elapsed(new QLabel(statusArea))
     {
+        statusArea->setObjectName(QStringLiteral("statusArea"));
+        statusArea->setAutoFillBackground(true);
         status->setObjectName(QStringLiteral("statusLine"));
-        status->setAutoFillBackground(true);
-        status->setContentsMargins(4, 0, 4, 0);
+        progress->setObjectName(QStringLiteral("runProgress"));
+        elapsed->setObjectName(QStringLiteral("runElapsed"));
+        progress->setMaximumWidth(200);
+        progress->setMaximumHeight(status->sizeHint().height());
+        auto *layout = new QHBoxLayout(statusArea);
+        layout->setContentsMargins(4, 0, 4, 0);
+        layout->addWidget(status, 1);
+        layout->addWidget(progress);
+        layout->addWidget(elapsed);
         status->hide();
+        progress->hide();
+        elapsed->hide();
+        statusArea->hide();
     }
 
     void SetStatus(const QString &text)
@@ -55,20 +76,34 @@ public:
         status->setText(text);
         status->setToolTip(text);
         status->setVisible(!text.isEmpty());
-        const int height = text.isEmpty() ? 0 : status->sizeHint().height();
+        StatusChanged();
+    }
+
+    // Shows or hides the area as its parts need, keeping in view what was.
+    void StatusChanged()
+    {
+        const bool shown = !status->isHidden() || !progress->isHidden() || !elapsed->isHidden();
+        statusArea->setVisible(shown);
+        const int height = shown ? statusArea->sizeHint().height() : 0;
         if (height != statusHeight_) {
-            // The text keeps showing its end when it did.
+            // The text keeps showing its end when it did, and the line the caret is on.
             QScrollBar *bar = verticalScrollBar();
             const bool atEnd = bar->value() == bar->maximum();
+            const bool caretShown = viewport()->rect().intersects(cursorRect());
             statusHeight_ = height;
             setViewportMargins(0, 0, 0, statusHeight_);
             if (atEnd)
                 bar->setValue(bar->maximum());
+            else if (caretShown)
+                ensureCursorVisible();
         }
         PlaceStatus();
     }
 
+    QWidget *const statusArea;
     QLabel *const status;
+    QProgressBar *const progress;
+    QLabel *const elapsed;
 
 protected:
     void resizeEvent(QResizeEvent *event) override
@@ -81,41 +116,54 @@ private:
     void PlaceStatus()
     {
         const QRect text = viewport()->geometry();
-        status->setGeometry(text.left(), text.bottom() + 1, text.width(), statusHeight_);
+        statusArea->setGeometry(text.left(), text.bottom() + 1, text.width(), statusHeight_);
     }
 
     int statusHeight_ = 0;
 };
 
-// Colours the lines the output names as errors and warnings; the text itself
-// stays as printed.
+// Draws the styles the tools asked for, on lines the output names as errors
+// and warnings coloured as such; the text itself stays as printed.
 class ErrorLineColours : public QSyntaxHighlighter
 {
 public:
     ErrorLineColours(const Form3 &form3, QTextDocument *document)
         : QSyntaxHighlighter(document), form3_(form3)
     {
-        error_.setForeground(ErrorColour);
-        warning_.setForeground(WarningColour);
     }
 
 protected:
     void highlightBlock(const QString &text) override
     {
         const qint64 number = form3_.ShownFirstLine() + currentBlock().blockNumber();
-        const ErrorLocations::Line *line = form3_.messageLog->Locations().At(number);
-        if (!line)
-            return;
-        if (line->kind == LocationKind::Error)
-            setFormat(0, text.size(), error_);
-        else if (line->kind == LocationKind::Warning)
-            setFormat(0, text.size(), warning_);
+        QTextCharFormat base;
+        if (const ErrorLocations::Line *line = form3_.messageLog->Locations().At(number)) {
+            if (line->place.kind == LocationKind::Error)
+                base.setForeground(ErrorColour);
+            else if (line->place.kind == LocationKind::Warning)
+                base.setForeground(WarningColour);
+            if (base.hasProperty(QTextFormat::ForegroundBrush))
+                setFormat(0, text.size(), base);
+        }
+        for (const MessageLog::LineStyle &part : form3_.messageLog->StylesOf(number))
+            setFormat(int(part.start), int(part.length), Format(base, part.style));
     }
 
 private:
+    static QTextCharFormat Format(QTextCharFormat format, const TextStyle &style)
+    {
+        if (style.foreground != TextStyle::Default)
+            format.setForeground(QColor::fromRgb(QRgb(style.foreground)));
+        if (style.background != TextStyle::Default)
+            format.setBackground(QColor::fromRgb(QRgb(style.background)));
+        if (style.bold)
+            format.setFontWeight(QFont::Bold);
+        format.setFontItalic(style.italic);
+        format.setFontUnderline(style.underline);
+        return format;
+    }
+
     const Form3 &form3_;
-    QTextCharFormat error_;
-    QTextCharFormat warning_;
 };
 
 QAction *ErrorAction(QWidget *owner, const char *name, const QString &text, const QKeySequence &key)
@@ -170,6 +218,15 @@ Form3::Form3(AppContext &context, QWidget *parent)
     }
     messageLog = ctx.messageLog;
     new ErrorLineColours(*this, Text1->document());
+    QScrollBar *bar = Text1->verticalScrollBar();
+    // Only a move the user made (or the caret he moved) decides whether the text follows.
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (!updatingView_)
+            following_ = value == bar->maximum();
+    });
+    elapsedTimer_ = new QTimer(this);
+    elapsedTimer_->setInterval(1000);
+    connect(elapsedTimer_, &QTimer::timeout, this, &Form3::ShowElapsedTime);
     showTimer_ = new QTimer(this);
     showTimer_->setSingleShot(true);
     showTimer_->setInterval(ShowIntervalMs);
@@ -204,11 +261,13 @@ void Form3::ShowNewText()
     qsizetype end = text.size();
     if (end > 0 && text.back() == u'\r')
         --end;
-    QScrollBar *bar = Text1->verticalScrollBar();
-    const bool following = bar->value() == bar->maximum();
     const bool lineSelected = Text1->textCursor().hasSelection();
+    const QScopedValueRollback updating(updatingView_, true);
     const qint64 cut = messageLog->DroppedCharacters() - shownDropped_;
-    if (messageLog->Generation() != shownGeneration_ || cut < 0 || cut > shownLength_) {
+    // A line the tool drew anew is the text box's last line: it goes and comes back as it is now.
+    const bool redrawn = messageLog->Redraws() != shownRedraws_;
+    const qsizetype from = shownLength_ - cut - (redrawn ? Text1->document()->lastBlock().text().size() : 0);
+    if (messageLog->Generation() != shownGeneration_ || cut < 0 || from < 0 || from > end) {
         // Lines went that were never shown: show the text anew.
         shownFirstLine_ = messageLog->FirstLine();
         Text1->setPlainText(text.first(end));
@@ -216,20 +275,77 @@ void Form3::ShowNewText()
     } else {
         showTimer_->setInterval(ShowIntervalMs);
         DropShownLines(messageLog->FirstLine() - shownFirstLine_);
-        const qsizetype from = shownLength_ - cut;
         QTextCursor cursor(Text1->document());
         cursor.movePosition(QTextCursor::End);
+        if (redrawn) {
+            cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        }
         cursor.insertText(text.sliced(from, end - from));
     }
     shownGeneration_ = messageLog->Generation();
     shownDropped_ = messageLog->DroppedCharacters();
+    shownRedraws_ = messageLog->Redraws();
     shownLength_ = end;
-    // The text follows the output while the user looks at its end.
-    if (following) {
+    // The text follows the output like a terminal while the user has not scrolled away.
+    if (following_) {
         if (!lineSelected)
             Text1->moveCursor(QTextCursor::End);
-        bar->setValue(bar->maximum());
+        ShowLastLine();
     }
+}
+
+void Form3::ShowLastLine()
+{
+    const QScopedValueRollback updating(updatingView_, true);
+    QScrollBar *bar = Text1->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void Form3::RunStarted()
+{
+    following_ = true;
+    ShowPendingText();
+    ShowLastLine();
+    runClock_.start();
+    auto *box = static_cast<MessageTextBox *>(Text1);
+    box->progress->hide();
+    box->elapsed->show();
+    ShowElapsedTime();
+    elapsedTimer_->start();
+}
+
+void Form3::ShowProgress(int done, int total)
+{
+    auto *box = static_cast<MessageTextBox *>(Text1);
+    box->progress->setRange(0, total);
+    box->progress->setValue(done);
+    box->progress->setFormat(QStringLiteral("%1/%2").arg(done).arg(total));
+    if (box->progress->isHidden()) {
+        box->progress->show();
+        box->StatusChanged();
+    }
+}
+
+void Form3::ShowElapsedTime()
+{
+    const qint64 seconds = runClock_.elapsed() / 1000;
+    static_cast<MessageTextBox *>(Text1)->elapsed->setText(
+        QStringLiteral("実行中 %1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0')));
+    static_cast<MessageTextBox *>(Text1)->StatusChanged();
+}
+
+void Form3::RunEnded()
+{
+    elapsedTimer_->stop();
+    auto *box = static_cast<MessageTextBox *>(Text1);
+    box->progress->hide();
+    box->elapsed->hide();
+    box->StatusChanged();
+    // The end line is shown unless the user scrolled away during the run.
+    ShowPendingText();
+    if (following_)
+        ShowLastLine();
 }
 
 void Form3::ShowPendingText()
@@ -259,10 +375,13 @@ QTextBlock Form3::ShownBlock(qint64 number) const
 void Form3::SelectLine(qint64 number)
 {
     const QTextBlock block = ShownBlock(number);
-    if (!block.isValid())
-        return;
-    QTextCursor cursor(block);
-    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    QTextCursor cursor = Text1->textCursor();
+    if (block.isValid()) {
+        cursor = QTextCursor(block);
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    } else {
+        cursor.clearSelection(); // a line the text no longer holds
+    }
     Text1->setTextCursor(cursor);
 }
 
@@ -290,23 +409,20 @@ bool Form3::OpenLine(int blockNumber)
 
 bool Form3::OpenLocatedLine(qint64 number)
 {
-    const ErrorLocations &found = messageLog->Locations();
-    if (!found.At(number))
-        return false;
-    // The text the line was recognised in is still shown: read its location again.
-    const std::optional<ErrorLocation> location = RecogniseLocation(ShownBlock(number).text());
-    if (!location)
+    const ErrorLocations::Line *line = messageLog->Locations().At(number);
+    if (!line)
         return false;
     currentLine_ = number;
+    // A line the window no longer holds is shown on the status line instead.
+    const QString dropped = ShownBlock(number).isValid() ? QString() : line->text;
     SelectLine(number);
-    const QString path = LocationPath(*location, found.DirectoryAt(number), ctx.ProjectDir);
-    if (!QFileInfo(path).isFile()) {
-        ShowStatus(QStringLiteral("ファイルが見つかりません: %1").arg(path));
-        return true;
-    }
-    ShowStatus(QString());
-    if (form1_)
-        ShowStatus(form1_->OpenEditorAt(path, location->line, location->column));
+    const QString path = LocationPath(line->place, line->directory, ctx.ProjectDir);
+    QString status;
+    if (!QFileInfo(path).isFile())
+        status = QStringLiteral("ファイルが見つかりません: %1").arg(path);
+    else if (form1_)
+        status = form1_->OpenEditorAt(path, line->place.line, line->place.column);
+    ShowStatus(dropped.isEmpty() || status.isEmpty() ? dropped + status : dropped + QStringLiteral("  —  ") + status);
     return true;
 }
 

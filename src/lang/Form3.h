@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 struct AppContext;
@@ -38,6 +39,15 @@ public:
     // One line under the text, for what the last open could not do; empty hides it.
     void ShowStatus(const QString &text);
 
+    // A captured run began: the text follows its output from its newest line on,
+    // and the status line shows the time it takes.
+    void RunStarted();
+    // The run reports how far it is (done of total steps) in a progress bar.
+    void ShowProgress(int done, int total);
+    // The run is over: its time and progress go, and the end line shows unless
+    // the user scrolled away during the run.
+    void RunEnded();
+
     AppContext &ctx;
     QPlainTextEdit *Text1 = nullptr;
     QLabel *statusLine = nullptr;      // inside Text1, so it moves with it between modes
@@ -58,6 +68,8 @@ protected:
 private:
     QWidget *textViewport_ = nullptr;
     void ShowNewText();
+    void ShowLastLine();
+    void ShowElapsedTime();
     void ShowPendingText();
     void DropShownLines(qint64 count);
     QTextBlock ShownBlock(qint64 number) const;
@@ -68,9 +80,14 @@ private:
     bool ownsLog_ = false;
     Form1 *form1_ = nullptr;
     QTimer *showTimer_ = nullptr;
+    QTimer *elapsedTimer_ = nullptr;
+    QElapsedTimer runClock_;
+    bool following_ = true;      // the view stays on the newest line
+    bool updatingView_ = false;  // the view moves because the text changed, not the user
     quint64 shownGeneration_ = 0;
     qsizetype shownLength_ = 0;
     qint64 shownDropped_ = 0;
+    quint64 shownRedraws_ = 0;
     qint64 shownFirstLine_ = 0;
     qint64 currentLine_ = -1; // the located line opened last
 };

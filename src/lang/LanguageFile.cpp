@@ -47,6 +47,13 @@ ToolButtonDef ReadButton(const ProfileStore &ini, const QString &file, const QSt
         notes.append(QStringLiteral("言語ファイル %1 の [%2]: MODE「%3」が 16 ビットの整数ではないため、0 としました。")
                          .arg(file, section, NoteExcerpt(modeText)));
     }
+    const QString plainPlace = ini.GetIniString(section, QStringLiteral("PLAIN-PLACE"), QString(), file).trimmed();
+    if (plainPlace.compare(u"error", Qt::CaseInsensitive) == 0) {
+        button.PlainPlace = LocationKind::Error;
+    } else if (!plainPlace.isEmpty()) {
+        notes.append(QStringLiteral("言語ファイル %1 の [%2]: PLAIN-PLACE「%3」は error のほかに指定できないため、無視しました。")
+                         .arg(file, section, NoteExcerpt(plainPlace)));
+    }
     return button;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lang/ErrorLocations.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -17,10 +19,14 @@ struct ToolButtonDef
     QString Icon;        // ICON: picture or program file, may be empty
     QString Cmd;         // CMD: command line, macros not expanded
     qint16 Mode = 0;
+    // PLAIN-PLACE=error: the tool prints its errors as file:line[:col]: message
+    // without a kind word (Go's compiler).
+    LocationKind PlainPlace = LocationKind::Plain;
 };
 
 // The buttons of a language file in file order, and a line for every section that
-// was skipped or corrected (a repeated or empty KEY, a MODE that is no number), or
+// was skipped or corrected (a repeated or empty KEY, a MODE that is no number, a
+// PLAIN-PLACE other than error), or
 // for a file that is missing or holds no buttons.
 struct LanguageButtons
 {

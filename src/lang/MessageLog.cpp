@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,15 +31,20 @@ MessageLog::~MessageLog()
 
 void MessageLog::PutMessage(const QString &text)
 {
-    if (ctx_.LogEnabled && !Log(text)) {
+    PutToolOutput({false, text, {}});
+}
+
+void MessageLog::PutToolOutput(const TerminalPiece &piece)
+{
+    if (ctx_.LogEnabled && !Log(piece.redrawsOpenLine ? u'\r' + piece.text : piece.text)) {
         // Texts printed while the box is open (a running tool keeps printing)
         // must neither log nor bring a second box, and must follow this one.
         StopLogging();
-        AppendToText(text);
+        Show(piece);
         ReportLogFailure();
         return;
     }
-    AppendToText(text);
+    Show(piece);
 }
 
 // Within a pass of the event loop the texts are gathered and written together
@@ -160,7 +166,59 @@ void MessageLog::StopLogging()
                             ctx_.ProjectFile);
 }
 
-void MessageLog::AppendToText(const QString &given)
+void MessageLog::Show(const TerminalPiece &piece)
+{
+    if (piece.redrawsOpenLine)
+        DropOpenLine();
+    const qint64 line = locations_.CurrentLine();
+    const QStringView kept = Kept();
+    qsizetype column = 0;
+    while (!piece.runs.isEmpty() && column < kept.size() && kept[kept.size() - 1 - column] != u'\n'
+           && kept[kept.size() - 1 - column] != u'\r')
+        ++column;
+    AppendToText(piece.text, piece.redrawsOpenLine);
+    KeepStyles(piece, line, column);
+}
+
+// The line being received goes from the text, with its styles.
+void MessageLog::DropOpenLine()
+{
+    const QStringView kept = Kept();
+    qsizetype start = kept.size();
+    while (start > 0 && kept[start - 1] != u'\n' && kept[start - 1] != u'\r')
+        --start;
+    text_.truncate(textStart_ + start);
+    while (!styles_.empty() && styles_.back().line >= locations_.CurrentLine())
+        styles_.pop_back();
+    ++redraws_;
+}
+
+// The runs of piece, whose text begins at column of line, kept by line and column.
+void MessageLog::KeepStyles(const TerminalPiece &piece, qint64 line, qsizetype column)
+{
+    qsizetype lineStart = -column;
+    qsizetype scanned = 0;
+    for (const StyledRun &run : piece.runs) {
+        for (; scanned < run.start; ++scanned)
+            if (piece.text[scanned] == u'\n') {
+                ++line;
+                lineStart = scanned + 1;
+            }
+        styles_.push_back({line, run.start - lineStart, run.length, run.style});
+    }
+}
+
+QList<MessageLog::LineStyle> MessageLog::StylesOf(qint64 line) const
+{
+    QList<LineStyle> found;
+    auto it = std::lower_bound(styles_.begin(), styles_.end(), line,
+                               [](const LineStyle &s, qint64 n) { return s.line < n; });
+    for (; it != styles_.end() && it->line == line; ++it)
+        found.append(*it);
+    return found;
+}
+
+void MessageLog::AppendToText(const QString &given, bool replacesOpenLine)
 {
     QString shown = given;
     shown.replace(QChar(0), QChar(0x2400));
@@ -172,7 +230,10 @@ void MessageLog::AppendToText(const QString &given)
     if (Kept().size() + incoming.size() > MaxTextLength)
         MakeRoom(Kept().size() + incoming.size() - MaxTextLength, incoming);
     text_ += incoming;
-    locations_.Feed(incoming);
+    if (replacesOpenLine)
+        locations_.ReplacePartialLine(incoming);
+    else
+        locations_.Feed(incoming);
     emit TextChanged();
 }
 
@@ -236,6 +297,8 @@ void MessageLog::MakeRoom(qsizetype excess, QStringView &incoming)
         incoming = incoming.sliced(1);
     }
     locations_.ForgetLinesBefore(firstLine_);
+    while (!styles_.empty() && styles_.front().line < firstLine_)
+        styles_.pop_front();
 }
 
 const QString &MessageLog::Text() const

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "lang/ErrorLocations.h"
+#include "lang/TerminalText.h"
 
 #include <QObject>
 #include <QString>
+
+#include <deque>
 
 #include <sys/types.h>
 
@@ -23,8 +26,11 @@ struct LogEncoding
 // the language tools (and by the D-Bus topic) goes through PutMessage: it is
 // appended to the log while logging is on and to the window's text, whose
 // oldest whole lines are dropped whenever it would grow past MaxTextLength
-// characters. Locations named in the text are recognised as it arrives. The
-// window itself follows the text at screen rate (Form3).
+// characters. Locations named in the text are recognised as it arrives. Tool
+// output comes as plain text with the styles its terminal sequences asked for
+// (TerminalText): the text, the log, the locations and D-Bus see the plain text,
+// and the styles are kept by line for the window. The window itself follows the
+// text at screen rate (Form3).
 class MessageLog : public QObject
 {
     Q_OBJECT
@@ -34,8 +40,21 @@ public:
     explicit MessageLog(AppContext &ctx, QObject *parent = nullptr);
     ~MessageLog() override;
 
+    // A part of a line drawn in a style of its own.
+    struct LineStyle
+    {
+        qint64 line = 0; // numbered as the locations number lines
+        qsizetype start = 0;
+        qsizetype length = 0;
+        TextStyle style;
+    };
+
     // text carries its own line ends; nothing is added.
     void PutMessage(const QString &text);
+    // Tool output: its plain text as PutMessage prints it, with its styles. A
+    // piece that redraws the line being received replaces it in the window; the
+    // log gets the redraw after a carriage return, as a terminal would.
+    void PutToolOutput(const TerminalPiece &piece);
     // Shows text in the window only, never in the log: notes about a file
     // being read must not write anywhere.
     void ShowInWindow(const QString &text);
@@ -48,6 +67,10 @@ public:
     qint64 DroppedCharacters() const { return droppedCharacters_; }
     // The number (as the locations count lines) of the text's first line.
     qint64 FirstLine() const { return firstLine_; }
+    // Grows each time the line being received is drawn anew.
+    quint64 Redraws() const { return redraws_; }
+    // The styled parts of the line with this number, in order.
+    QList<LineStyle> StylesOf(qint64 line) const;
     ErrorLocations &Locations() { return locations_; }
     const ErrorLocations &Locations() const { return locations_; }
 
@@ -61,7 +84,10 @@ private:
     bool AppendToLogFile(const QString &logName, const QString &text);
     void StopLogging();
     void ReportLogFailure();
-    void AppendToText(const QString &text);
+    void Show(const TerminalPiece &piece);
+    void DropOpenLine();
+    void KeepStyles(const TerminalPiece &piece, qint64 line, qsizetype column);
+    void AppendToText(const QString &text, bool replacesOpenLine = false);
     void MakeRoom(qsizetype excess, QStringView &incoming);
     QStringView Kept() const { return QStringView(text_).sliced(textStart_); }
 
@@ -76,7 +102,9 @@ private:
     QString unloggedName_; // the log they go to
     qint64 droppedCharacters_ = 0;
     qint64 firstLine_ = 0;
+    quint64 redraws_ = 0;
     ErrorLocations locations_;
+    std::deque<LineStyle> styles_; // ascending lines
 };
 
 // Prints through ctx.messageLog; does nothing while there is none.

@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "lang/Macros.h"
 #include "lang/MessageLog.h"
+#include "lang/RunProgress.h"
 #include "platform/CapturedRun.h"
 #include "platform/ProcessStart.h"
 
@@ -37,7 +38,7 @@ void ToolRunner::Exec(const QString &key, const QString &description)
     QDir::setCurrent(ctx_.ProjectDir);
     key_ = key;
     if (cmd->Mode == 0) {
-        RunCaptured(command, description);
+        RunCaptured(command, description, cmd->PlainPlace);
         return;
     }
     int exitCode = 0;
@@ -46,27 +47,32 @@ void ToolRunner::Exec(const QString &key, const QString &description)
     emit RunFinished(key, exitCode, false);
 }
 
-void ToolRunner::RunCaptured(const Command &command, const QString &description)
+void ToolRunner::RunCaptured(const Command &command, const QString &description, LocationKind plainPlace)
 {
     Print(description + QStringLiteral("コマンド開始") + LineEnd);
     Print(command.line + LineEnd);
-    if (ctx_.messageLog)
-        ctx_.messageLog->Locations().BeginRun();
+    if (ctx_.messageLog) {
+        ErrorLocations &locations = ctx_.messageLog->Locations();
+        locations.SetProjectFolder(ctx_.ProjectDir);
+        locations.BeginRun(plainPlace);
+    }
     description_ = description;
     stopRequested_ = false;
     run_ = new CapturedRun(this);
-    connect(run_, &CapturedRun::Output, this, &ToolRunner::Print);
+    terminal_ = TerminalText();
+    connect(run_, &CapturedRun::Output, this, &ToolRunner::PrintToolOutput);
     connect(run_, &CapturedRun::Finished, this, [this](int exitCode, int termSignal) {
-        CapturedRunEnded(ExitStatusLine(stopRequested_, exitCode, termSignal), exitCode);
+        EndCapturedRun(ExitStatusLine(stopRequested_, exitCode, termSignal), exitCode);
     });
+    runClock_.start();
     emit BusyChanged(true);
     if (!run_->Start(command.words, ctx_.ProjectDir))
-        CapturedRunEnded(QStringLiteral("エラー: 「%1」を開始できませんでした (%2)\r\n")
+        EndCapturedRun(QStringLiteral("エラー: 「%1」を開始できませんでした (%2)\r\n")
                              .arg(command.words.value(0), run_->ErrorString()),
                          -1);
 }
 
-void ToolRunner::CapturedRunEnded(const QString &statusLine, int exitCode)
+void ToolRunner::EndCapturedRun(const QString &statusLine, int exitCode)
 {
     run_->disconnect(this);
     run_->deleteLater();
@@ -74,8 +80,10 @@ void ToolRunner::CapturedRunEnded(const QString &statusLine, int exitCode)
     Print(LineEnd);
     if (!statusLine.isEmpty())
         Print(statusLine);
-    Print(CapturedEndLine());
+    const QString endLine = CapturedEndLine();
+    Print(endLine);
     emit BusyChanged(false);
+    emit CapturedRunEnded(endLine.chopped(LineEnd.size()), runClock_.elapsed());
     emit RunFinished(key_, exitCode, stopRequested_);
 }
 
@@ -127,4 +135,15 @@ void ToolRunner::StopForExit()
 void ToolRunner::Print(const QString &text)
 {
     PutMessage(ctx_, text);
+}
+
+// Terminal sequences are read here, where the output enters the window: from
+// here on everything sees plain text.
+void ToolRunner::PrintToolOutput(const QString &text)
+{
+    const TerminalPiece piece = terminal_.Feed(text);
+    if (ctx_.messageLog)
+        ctx_.messageLog->PutToolOutput(piece);
+    if (const std::optional<RunProgress> progress = ProgressIn(piece.text))
+        emit ProgressChanged(progress->done, progress->total);
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "lang/ErrorLocations.h"
+#include "lang/TerminalText.h"
+
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -32,6 +36,10 @@ signals:
     // "中止" or the program's end ended it), a started program has been started.
     // exitCode is the exit status; -1 when the command did not start or a signal ended it.
     void RunFinished(const QString &key, int exitCode, bool stopped);
+    // The captured command's output reported how far it is.
+    void ProgressChanged(int done, int total);
+    // A captured command has ended after elapsedMs; endLine is its end line, without line end.
+    void CapturedRunEnded(const QString &endLine, qint64 elapsedMs);
 
 private:
     // The expanded command: as printed, and as the words that run.
@@ -40,16 +48,19 @@ private:
         QString line;
         QStringList words;
     };
-    void RunCaptured(const Command &command, const QString &description);
+    void RunCaptured(const Command &command, const QString &description, LocationKind plainPlace);
     // False when the program could not be started.
     bool StartProgram(const Command &command, const QString &description);
-    void CapturedRunEnded(const QString &statusLine, int exitCode);
+    void EndCapturedRun(const QString &statusLine, int exitCode);
     QString CapturedEndLine() const;
     void Print(const QString &text);
+    void PrintToolOutput(const QString &text);
 
     AppContext &ctx_;
     CapturedRun *run_ = nullptr;
+    TerminalText terminal_; // the running tool's
     QString key_;
     QString description_;
     bool stopRequested_ = false;
+    QElapsedTimer runClock_;
 };

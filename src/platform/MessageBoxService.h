@@ -6,7 +6,8 @@
 
 // Message boxes go through this interface so that tests can answer them.
 enum class MsgIcon { Information, Warning, Error, Question };
-enum class MsgButtons { Ok, YesNo };
+// YesNoDefaultNo: a question whose Yes loses data; Enter answers No.
+enum class MsgButtons { Ok, YesNo, YesNoDefaultNo };
 enum class MsgResult { Ok, Yes, No };
 
 class MessageBoxService

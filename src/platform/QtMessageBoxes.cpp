@@ -27,17 +27,20 @@ QMessageBox::Icon ToQtIcon(MsgIcon icon)
 MsgResult QtMessageBoxes::Show(MsgIcon icon, MsgButtons buttons, const QString &title,
                                const QString &text)
 {
-    const auto qtButtons = buttons == MsgButtons::YesNo ? QMessageBox::Yes | QMessageBox::No
-                                                        : QMessageBox::StandardButtons(QMessageBox::Ok);
+    const bool question = buttons != MsgButtons::Ok;
+    const auto qtButtons = question ? QMessageBox::Yes | QMessageBox::No
+                                    : QMessageBox::StandardButtons(QMessageBox::Ok);
     QMessageBox box(ToQtIcon(icon), title.isEmpty() ? Version::AppTitle : title, text, qtButtons,
                     QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
+    if (buttons == MsgButtons::YesNoDefaultNo)
+        box.setDefaultButton(QMessageBox::No);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return MsgResult::Yes;
     case QMessageBox::No:
         return MsgResult::No;
     default:
-        return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;
+        return question ? MsgResult::No : MsgResult::Ok;
     }
 }

@@ -24,6 +24,8 @@ RefusalText Describe(ShellRefusal refusal)
         return {"quandelory.Error.NoProject", "no project is open"};
     case ShellRefusal::NotAFile:
         return {"quandelory.Error.NotAFile", "not an absolute path of a regular file"};
+    case ShellRefusal::EditorStartFailed:
+        return {"quandelory.Error.EditorStartFailed", "the editor command could not be started"};
     }
     return {"", ""};
 }

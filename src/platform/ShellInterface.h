@@ -6,7 +6,7 @@
 class QDBusMessage;
 
 // Why the shell refused a request from the bus; None when it was carried out.
-enum class ShellRefusal { None, Busy, UnknownKey, NoProject, NotAFile };
+enum class ShellRefusal { None, Busy, UnknownKey, NoProject, NotAFile, EditorStartFailed };
 
 // What editors and scripts may ask of the shell. Implemented by the program.
 class ShellActions
@@ -18,7 +18,8 @@ public:
     // As "中止": ends the running tool, when one runs.
     virtual void Stop() = 0;
     // Opens the file as a double-click in the file list does; path is data, and
-    // only an absolute path of a regular file is opened.
+    // only an absolute path of a regular file is opened. Answers at once: what
+    // waits for the editor, or shows a box, runs after the answer.
     virtual ShellRefusal OpenFile(const QString &path) = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "lang/LanguageFile.h"
 #include "platform/FileIcons.h"
 #include "platform/MessageBoxService.h"
+#include "project/ProjectFileCheck.h"
 #include "project/ProjectFiles.h"
 #include "util/PathUtil.h"
 #include "windows/Form1.h"
@@ -65,13 +66,26 @@ void Form1::Open_Project2()
 {
     Open_Project();
     ProjectFileAdder adder(ctx);
-    for (const QString &section : ListSections) {
-        const ListedFiles listed = ReadListedFiles(ctx, section);
+    for (const ListedFiles &listed : ReadListedFiles(ctx, ListSections)) {
         PrintInputNotes(ctx, listed.notes);
         for (const QString &path : listed.paths)
             AddToProject(*this, adder, path, 0);
     }
     activateWindow();
+}
+
+bool Form1::OpenProjectFile(const QString &path)
+{
+    if (const QString refusal = ProjectFileRefusal(path); !refusal.isEmpty()) {
+        ctx.messages->Show(MsgIcon::Error, MsgButtons::Ok, QString(), refusal);
+        return false;
+    }
+    ctx.ProjectFile = path;
+    ShowProjectFilePath(path);
+    // The windows finish drawing before the project is read.
+    QCoreApplication::processEvents();
+    Open_Project2();
+    return true;
 }
 
 void Form1::Save_Project()

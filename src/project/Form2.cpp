@@ -9,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QTreeWidget>
@@ -43,6 +44,7 @@ Form2::Form2(AppContext &context, QWidget *parent)
     TreeView1->setIconSize(QSize(16, 16));
     treeViewport_ = TreeView1->viewport();
     treeViewport_->installEventFilter(this);
+    TreeView1->installEventFilter(this);
 
     ImageList1 = {style()->standardIcon(QStyle::SP_DirOpenIcon), style()->standardIcon(QStyle::SP_DirClosedIcon)};
     for (const auto &[key, text] : {std::pair{QStringLiteral("_c"), QStringLiteral("ソースファイル")},
@@ -179,20 +181,48 @@ void Form2::RemoveNode(const QString &key)
         delete Node(key);
 }
 
-void Form2::ShowPopupForSelection()
+bool Form2::FileNodeSelected() const
+{
+    return NodeKey(TreeView1->currentItem()).size() > GroupKeyLength;
+}
+
+void Form2::ShowPopupForSelection(const QPoint &globalPos)
 {
     // The popup follows the selected node, not the one under the pointer.
-    if (form1_ && NodeKey(TreeView1->currentItem()).size() > GroupKeyLength)
-        form1_->ShowFilePopup(QCursor::pos());
+    if (form1_ && FileNodeSelected())
+        form1_->ShowFilePopup(globalPos);
+}
+
+// The keyboard's double-click and right-click on the selected file node: Enter
+// opens it, Shift+F10 and the Menu key show its popup beside it.
+bool Form2::TreeKeyPressed(const QKeyEvent &key)
+{
+    if (!FileNodeSelected())
+        return false;
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    if ((key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+        File_View();
+        return true;
+    }
+    if ((key.key() == Qt::Key_Menu && modifiers == Qt::NoModifier)
+        || (key.key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
+        const QRect node = TreeView1->visualItemRect(TreeView1->currentItem());
+        ShowPopupForSelection(treeViewport_->mapToGlobal(node.bottomLeft()));
+        return true;
+    }
+    return false;
 }
 
 bool Form2::eventFilter(QObject *watched, QEvent *event)
 {
     // The tree may be part way through its destruction (the main window going):
-    // only a real right-button release reaches it.
+    // only a real right-button release or key press reaches it.
     if (event->type() == QEvent::MouseButtonRelease && watched == treeViewport_
         && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton)
-        ShowPopupForSelection();
+        ShowPopupForSelection(QCursor::pos());
+    if (event->type() == QEvent::KeyPress && watched == TreeView1
+        && TreeKeyPressed(*static_cast<QKeyEvent *>(event)))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

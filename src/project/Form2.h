@@ -7,6 +7,7 @@
 struct AppContext;
 struct clsFileHead;
 class Form1;
+class QKeyEvent;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -57,7 +58,9 @@ protected:
 private:
     QTreeWidgetItem *Group(const QString &key) const;
     QTreeWidgetItem *AddNode(QTreeWidgetItem *parent, const QString &key, const QString &text, int image);
-    void ShowPopupForSelection();
+    bool FileNodeSelected() const;
+    void ShowPopupForSelection(const QPoint &globalPos);
+    bool TreeKeyPressed(const QKeyEvent &key);
     void OpenEntry(clsFileHead &entry);
 
     Form1 *form1_ = nullptr;

@@ -14,6 +14,28 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace {
+
+QString InvalidName() { return QStringLiteral("ファイル名が無効です"); }
+
+// Why a file could not be created, told by what is there: a folder that is
+// missing or cannot be written is named as such, the name is not blamed for it.
+QString CreateFailure(const QString &path)
+{
+    const QFileInfo file(path);
+    if (file.isDir() || file.fileName().isEmpty())
+        return InvalidName();
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("フォルダー %1 がありません").arg(QDir::toNativeSeparators(folder.filePath()));
+    if (file.exists())
+        return QStringLiteral("%1 に書き込めません").arg(QDir::toNativeSeparators(file.filePath()));
+    return QStringLiteral("フォルダー %1 に書き込めないため、ファイルを作成できません")
+        .arg(QDir::toNativeSeparators(folder.filePath()));
+}
+
+} // namespace
+
 Form8::Form8(AppContext &context, QWidget *parent)
     : QDialog(parent, FixedDialogFlags), ctx(context)
 {
@@ -54,7 +76,7 @@ void Form8::Command1_Click()
     QFile file(path);
     if (name.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         ctx.messages->Show(MsgIcon::Error, MsgButtons::Ok, QString(),
-                           QStringLiteral("ファイル名が無効です"));
+                           name.isEmpty() ? InvalidName() : CreateFailure(path));
         return;
     }
     file.close();
@@ -68,7 +90,7 @@ bool Form8::MayEmpty(const QString &path)
     const QFileInfo existing(path);
     if (!existing.isFile() || existing.size() == 0)
         return true;
-    return ctx.messages->Show(MsgIcon::Question, MsgButtons::YesNo, QString(),
+    return ctx.messages->Show(MsgIcon::Question, MsgButtons::YesNoDefaultNo, QString(),
                               QStringLiteral("このファイルは既に存在します。内容を消去してプロジェクトに追加します")
                                   + QStringLiteral("\r\nよろしいですか？"))
            == MsgResult::Yes;

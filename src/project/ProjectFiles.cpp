@@ -5,7 +5,9 @@
 #include "util/Numbers.h"
 
 #include <QDir>
+#include <QFileInfo>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -30,14 +32,42 @@ QString FreeKey(const uC_FileHead &files, const QString &key)
     }
 }
 
-// A stored path made full: relative ones (also with '\' written on Windows) are
-// taken from the project folder, absolute ones stay as they are.
-QString FullListedPath(const QString &projectDir, QString stored)
+// This program writes every entry as "./", "../" or "/" and a path; the Windows
+// program writes .\ and ..\ in front. A backslash separates folders in an entry of
+// the Windows form, and in an entry of neither form (written by hand) when no
+// entry of the file is of this program's form; everywhere else it is part of
+// a name, as Linux allows, and the name comes back as it was saved.
+bool WrittenHere(const QString &stored)
 {
-    stored.replace(u'\\', u'/');
-    if (!QDir::isAbsolutePath(stored))
+    return stored.startsWith(u'/') || stored.startsWith(u"./") || stored.startsWith(u"../");
+}
+
+PathUtil::Backslash BackslashOfFile(const QList<QStringList> &storedLists)
+{
+    for (const QStringList &stored : storedLists)
+        if (std::any_of(stored.cbegin(), stored.cend(), WrittenHere))
+            return PathUtil::Backslash::InName;
+    return PathUtil::Backslash::Separator;
+}
+
+PathUtil::Backslash BackslashOfEntry(const QString &stored, PathUtil::Backslash ofFile)
+{
+    if (WrittenHere(stored))
+        return PathUtil::Backslash::InName;
+    if (stored.startsWith(u".\\") || stored.startsWith(u"..\\"))
+        return PathUtil::Backslash::Separator;
+    return ofFile;
+}
+
+// A stored path made full: relative ones are taken from the project folder,
+// absolute ones stay as they are.
+QString FullListedPath(const QString &projectDir, QString stored, PathUtil::Backslash backslash)
+{
+    if (backslash == PathUtil::Backslash::Separator)
+        stored.replace(u'\\', u'/');
+    if (!stored.startsWith(u'/'))
         stored = PathUtil::AddBackslash(projectDir) + stored;
-    return PathUtil::CanonicalizePath(stored);
+    return PathUtil::CanonicalizePath(stored, PathUtil::Backslash::InName);
 }
 
 // N is read as its leading number ("3abc" is 3).
@@ -85,7 +115,8 @@ QString ProjectFileAdder::Kind(const QString &fileName, const PathUtil::TextColl
 
 ProjectFileAdder::Outcome ProjectFileAdder::Add(const QString &fn)
 {
-    const QString name = PathUtil::SplitPath(fn).value(1);
+    // The name as it stands: quotes at its edges are part of it.
+    const QString name = QFileInfo(fn).fileName();
     if (fn.contains(u'\n') || fn.contains(u'\r'))
         return {nullptr, QStringLiteral("%1\nは名前に改行を含むため、プロジェクトに追加できません。").arg(fn)};
     if (name.isEmpty())
@@ -114,12 +145,15 @@ ProjectFileAdder::Outcome ProjectFileAdder::Add(const QString &fn)
     return {entry, QString()};
 }
 
-ListedFiles ReadListedFiles(const AppContext &ctx, const QString &section)
+namespace {
+
+// The entries of one list as they are stored, N and gaps dealt with.
+ListedFiles ReadStoredList(const AppContext &ctx, const QString &section)
 {
     ListedFiles result;
     const QString &file = ctx.ProjectFile;
     auto entryAt = [&](int i) {
-        return ctx.ini.GetIniString(section, QString::number(i), QString(), file);
+        return ctx.ini.GetIniStringUncut(section, QString::number(i), QString(), file);
     };
     const QString countText = ctx.ini.GetIniString(section, QStringLiteral("N"), QString(), file);
     const std::optional<int> count = ParseCount(countText);
@@ -131,7 +165,7 @@ ListedFiles ReadListedFiles(const AppContext &ctx, const QString &section)
             const QString stored = entryAt(i);
             if (stored.isEmpty())
                 break;
-            result.paths.append(FullListedPath(ctx.ProjectDir, stored));
+            result.paths.append(stored);
         }
         if (!countText.isEmpty() || !result.paths.isEmpty())
             result.notes.append(QStringLiteral("プロジェクトファイルの [%1] の N「%2」が正しい個数ではないため、1 から順に見つかった %3 個のファイルを読み込みました。")
@@ -149,11 +183,28 @@ ListedFiles ReadListedFiles(const AppContext &ctx, const QString &section)
         if (stored.isEmpty())
             skipped.append(i);
         else
-            result.paths.append(FullListedPath(ctx.ProjectDir, stored));
+            result.paths.append(stored);
     }
     if (!skipped.isEmpty())
         result.notes.append(SkippedEntriesNote(section, skipped));
     return result;
+}
+
+} // namespace
+
+QList<ListedFiles> ReadListedFiles(const AppContext &ctx, const QStringList &sections)
+{
+    QList<ListedFiles> lists;
+    QList<QStringList> stored;
+    for (const QString &section : sections) {
+        lists.append(ReadStoredList(ctx, section));
+        stored.append(lists.last().paths);
+    }
+    const PathUtil::Backslash backslash = BackslashOfFile(stored);
+    for (ListedFiles &listed : lists)
+        for (QString &path : listed.paths)
+            path = FullListedPath(ctx.ProjectDir, path, BackslashOfEntry(path, backslash));
+    return lists;
 }
 
 ProfileStore::Section ListSection(const QString &name, const uC_FileHead &files, const QString &projectDir)

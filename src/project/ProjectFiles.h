@@ -40,15 +40,16 @@ private:
     QSet<QString> listedPaths_;
 };
 
-// The paths listed in section SOURCE or OTHER of the project file, made full
-// against the project folder, and a line for everything that was skipped or read
-// in an unusual way. Writes nothing.
+// The paths listed in the sections (SOURCE, OTHER) of the project file, made
+// full against the project folder, and a line for everything that was skipped or
+// read in an unusual way; one list per section. Whether a backslash in them
+// separates folders is decided once for the file. Writes nothing.
 struct ListedFiles
 {
     QStringList paths;
     QStringList notes;
 };
-ListedFiles ReadListedFiles(const AppContext &ctx, const QString &section);
+QList<ListedFiles> ReadListedFiles(const AppContext &ctx, const QStringList &sections);
 
 // The SOURCE and OTHER sections as a save writes them: N, then 1..N with paths
 // relative to the project folder.

@@ -72,6 +72,16 @@ bool MayReplace(const QString &file)
         && ::access(QFile::encodeName(file).constData(), W_OK) == 0;
 }
 
+// A CP932 file whose bytes pass for UTF-8 once an edit took away the rest is
+// written as UTF-8, but one with bytes CP932 cannot decode cannot turn: it would
+// read back as UTF-8 and every character it holds would read as others, so
+// such a write does not happen.
+bool ReadsBackInItsEncoding(const ProfileText &text, const QByteArray &bytes)
+{
+    return text.Encoding() != TextEncoding::Cp932 || ProfileText::EncodingOf(bytes) == TextEncoding::Cp932
+        || text.MayTurnToUtf8();
+}
+
 // Line breaks (and a NUL, which ends the text for a reader) cannot be stored in one line.
 bool BreaksLine(const QString &text)
 {
@@ -133,6 +143,8 @@ struct ProfileStore::Impl
     QStringList unwritten; // files changed in the open batch, in order
 
     CachedFile *Load(const QString &file);
+    std::pair<QString, TextEncoding> Read(const QString &section, const QString &key, const QString &def,
+                                          const QString &file);
     CachedFile *Reload(const QString &file, CachedFile *cached, const QByteArray &native);
     void MarkChecked(const QString &file, CachedFile &entry) const;
     WriteResult Write(const QString &section, const std::optional<QString> &key,
@@ -292,7 +304,8 @@ WriteResult ProfileStore::Impl::WriteOut(const QString &file, CachedFile &entry)
     entry.unwritten = false;
     QByteArray bytes = entry.text.Serialize();
     struct stat written{};
-    if (!MayReplace(file) || !SafeWrite::ReplaceFile(file, bytes, &written)) {
+    if (!ReadsBackInItsEncoding(entry.text, bytes) || !MayReplace(file)
+        || !SafeWrite::ReplaceFile(file, bytes, &written)) {
         cache.remove(file);
         return Failed();
     }
@@ -330,13 +343,26 @@ void ProfileStore::Impl::Warn(const QString &file, const WriteResult &result) co
     messages->Show(MsgIcon::Warning, MsgButtons::Ok, QString(), text);
 }
 
+// The value of key, or def, with the encoding of the file that holds it.
+std::pair<QString, TextEncoding> ProfileStore::Impl::Read(const QString &section, const QString &key,
+                                                          const QString &def, const QString &file)
+{
+    const CachedFile *cached = Load(file);
+    const QString *value = cached ? cached->text.Value(section, key) : nullptr;
+    return {value ? *value : BeforeNul(def), cached ? cached->text.Encoding() : TextEncoding::Utf8};
+}
+
 QString ProfileStore::GetIniString(const QString &section, const QString &key, const QString &def,
                                    const QString &file) const
 {
-    const CachedFile *cached = d->Load(file);
-    const QString *value = cached ? cached->text.Value(section, key) : nullptr;
-    const TextEncoding encoding = cached ? cached->text.Encoding() : TextEncoding::Utf8;
-    return ProfileText::CutToBytes(value ? *value : BeforeNul(def), encoding, ValueBytes);
+    const auto [value, encoding] = d->Read(section, key, def, file);
+    return ProfileText::CutToBytes(value, encoding, ValueBytes);
+}
+
+QString ProfileStore::GetIniStringUncut(const QString &section, const QString &key, const QString &def,
+                                        const QString &file) const
+{
+    return d->Read(section, key, def, file).first;
 }
 
 QStringList ProfileStore::GetIniSectionNames(const QString &file) const

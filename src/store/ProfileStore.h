@@ -9,8 +9,9 @@ class MessageBoxService;
 // Reads and writes profile files (sections in brackets, key=value lines): the
 // settings file, project files and language files. Every read sees every write
 // and every change made to the file by someone else; a parsed file may be cached.
-// Files are UTF-8 when their bytes are valid UTF-8 (a BOM is accepted), otherwise
-// CP932, and are written back in the encoding they were read in, with CR LF.
+// Files are UTF-8 unless most of their non-ASCII bytes are not (a BOM is
+// accepted), otherwise CP932, and are written back in the encoding they were
+// read in, with CR LF. A value is written so that it reads back as written.
 // Writes replace the file atomically.
 class ProfileStore
 {
@@ -27,6 +28,10 @@ public:
     // def when the file, section or key is absent.
     QString GetIniString(const QString &section, const QString &key, const QString &def,
                          const QString &file) const;
+    // The same without the cut: for values that are written back, where a cut
+    // would lose data (the paths of the project's files).
+    QString GetIniStringUncut(const QString &section, const QString &key, const QString &def,
+                              const QString &file) const;
 
     // All section names in file order, within the 1024-byte list rule.
     QStringList GetIniSectionNames(const QString &file) const;

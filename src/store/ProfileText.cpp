@@ -35,11 +35,84 @@ QStringView Unquote(QStringView value)
 
 bool SameName(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-bool IsValidUtf8(const QByteArray &bytes)
+// How the bytes of a file fare as UTF-8: characters of two bytes or more, and
+// bytes that begin no valid sequence. A sequence cut short by the end of its
+// line (or of the file) is neither: a file cut by a full disk or a partial copy
+// ends that way, and the line keeps that cut once more lines are written behind it.
+struct Utf8Tally
 {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString decoded = decoder.decode(bytes); // decodes only when the result is taken
-    return !decoder.hasError();
+    qsizetype multiByte = 0;
+    qsizetype invalid = 0;
+};
+
+// The number of continuation bytes a lead byte takes, and the range its first
+// one must lie in (which rules out overlong forms, surrogates and code points
+// beyond U+10FFFF); 0 for a byte that leads nothing.
+struct Utf8Lead
+{
+    int continuations = 0;
+    uchar low = 0x80;
+    uchar high = 0xBF;
+};
+
+Utf8Lead LeadOf(uchar byte)
+{
+    if (byte >= 0xC2 && byte <= 0xDF)
+        return {1};
+    if (byte == 0xE0)
+        return {2, 0xA0};
+    if (byte == 0xED)
+        return {2, 0x80, 0x9F};
+    if (byte >= 0xE1 && byte <= 0xEF)
+        return {2};
+    if (byte == 0xF0)
+        return {3, 0x90};
+    if (byte >= 0xF1 && byte <= 0xF3)
+        return {3};
+    if (byte == 0xF4)
+        return {3, 0x80, 0x8F};
+    return {0};
+}
+
+bool EndsLine(const QByteArray &bytes, qsizetype at)
+{
+    return at == bytes.size() || bytes.at(at) == '\r' || bytes.at(at) == '\n';
+}
+
+Utf8Tally TallyUtf8(const QByteArray &bytes)
+{
+    Utf8Tally tally;
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const uchar byte = uchar(bytes.at(i));
+        if (byte < 0x80) {
+            ++i;
+            continue;
+        }
+        const Utf8Lead lead = LeadOf(byte);
+        qsizetype next = i + 1;
+        for (int c = 0; c < lead.continuations && next < bytes.size(); ++c, ++next) {
+            const uchar cont = uchar(bytes.at(next));
+            if (cont < (c == 0 ? lead.low : 0x80) || cont > (c == 0 ? lead.high : 0xBF))
+                break;
+        }
+        if (lead.continuations > 0 && next - i == lead.continuations + 1)
+            ++tally.multiByte;
+        else if (lead.continuations == 0 || !EndsLine(bytes, next))
+            ++tally.invalid;
+        i = std::max(next, i + 1);
+    }
+    return tally;
+}
+
+// Decided once from the whole file: UTF-8 unless bytes that are not UTF-8
+// outnumber its characters. A stray byte in a UTF-8 file, or a last character
+// cut in half, leaves the file UTF-8; text in CP932 fails almost at every
+// character.
+TextEncoding DetectEncoding(const QByteArray &body)
+{
+    const Utf8Tally tally = TallyUtf8(body);
+    return tally.invalid == 0 || tally.multiByte > tally.invalid ? TextEncoding::Utf8 : TextEncoding::Cp932;
 }
 
 struct KeyLine
@@ -91,6 +164,15 @@ QString ValueOf(QStringView text)
     return value;
 }
 
+// The line that stores value under key. A value that the reader would change
+// (blanks at its edges, a pair of enclosing quotes) goes into one more pair of
+// quotes, which the reader takes off again.
+QString KeyLineText(QStringView key, const QString &value)
+{
+    const bool changedByReading = ValueOf(TrimBlanks(value)) != value;
+    return key.toString() + u'=' + (changedByReading ? u'"' + value + u'"' : value);
+}
+
 } // namespace
 
 // Agrees with the case-insensitive comparison: both fold code point by code point.
@@ -138,16 +220,16 @@ private:
     QStringDecoder cp932_;
 };
 
+TextEncoding ProfileText::EncodingOf(const QByteArray &bytes)
+{
+    return bytes.startsWith(Utf8Bom) ? TextEncoding::Utf8Bom : DetectEncoding(bytes);
+}
+
 ProfileText ProfileText::Parse(const QByteArray &bytes)
 {
     ProfileText text;
-    QByteArray body = bytes;
-    if (bytes.startsWith(Utf8Bom)) {
-        text.encoding_ = TextEncoding::Utf8Bom;
-        body = bytes.sliced(Utf8Bom.size());
-    } else {
-        text.encoding_ = IsValidUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Cp932;
-    }
+    text.encoding_ = EncodingOf(bytes);
+    const QByteArray body = text.encoding_ == TextEncoding::Utf8Bom ? bytes.sliced(Utf8Bom.size()) : bytes;
     QList<QByteArray> lines;
     if (!body.isEmpty()) {
         lines = body.split('\n');
@@ -200,6 +282,19 @@ QByteArray ProfileText::Serialize() const
         *out++ = '\r';
         *out++ = '\n';
     });
+    // An edit may take away what told the file's encoding. A UTF-8 file left
+    // with more stray bytes than characters gets a BOM; a CP932 file whose bytes
+    // now pass for UTF-8 turns to UTF-8, as it does for a text CP932 cannot hold.
+    if (encoding_ == TextEncoding::Utf8Bom)
+        return bytes;
+    const TextEncoding readBack = DetectEncoding(bytes);
+    if (encoding_ == TextEncoding::Utf8 && readBack != TextEncoding::Utf8)
+        bytes.prepend(Utf8Bom);
+    if (encoding_ == TextEncoding::Cp932 && readBack != TextEncoding::Cp932 && MayTurnToUtf8()) {
+        ProfileText turned = *this;
+        turned.TurnToUtf8();
+        return turned.Serialize();
+    }
     return bytes;
 }
 
@@ -293,21 +388,21 @@ bool ProfileText::SetValue(const QString &section, const QString &key, const QSt
     MakeEncodable(section + key + value);
     Section *found = FindSection(section);
     if (!found) {
-        AppendSection(section, {Encode(key + u'=' + value)});
+        AppendSection(section, {Encode(KeyLineText(key, value))});
         return true;
     }
     LineDecoder decode(encoding_);
     if (const auto it = found->entries.constFind({key}); it != found->entries.cend()) {
         const qsizetype at = it->line;
         const QString old = decode(found->lines.at(at));
-        const QByteArray line = Encode(SplitKeyLine(TrimBlanks(old))->key.toString() + u'=' + value);
+        const QByteArray line = Encode(KeyLineText(SplitKeyLine(TrimBlanks(old))->key, value));
         if (found->lines.at(at) == line)
             return false;
         found->lines[at] = line;
         ReadEntry(decode, *found, at);
         return true;
     }
-    AppendKeyLine(*found, Encode(key + u'=' + value));
+    AppendKeyLine(*found, Encode(KeyLineText(key, value)));
     return true;
 }
 
@@ -384,7 +479,7 @@ void ProfileText::ReplaceSectionAtEnd(const QString &section,
     QList<QByteArray> body;
     for (const auto &[key, value] : entries)
         if (!value.isEmpty())
-            body.append(Encode(key + u'=' + value));
+            body.append(Encode(KeyLineText(key, value)));
     AppendSection(section, body);
 }
 
@@ -412,9 +507,13 @@ QByteArray ProfileText::Encode(const QString &line) const
 
 void ProfileText::MakeEncodable(const QString &text)
 {
-    if (Holds(text))
-        return;
     // Text that CP932 cannot hold would be lost: the whole file turns to UTF-8 instead.
+    if (!Holds(text))
+        TurnToUtf8();
+}
+
+void ProfileText::TurnToUtf8()
+{
     LineDecoder decode(encoding_);
     const auto convert = [&](QList<QByteArray> &lines) {
         for (QByteArray &line : lines)

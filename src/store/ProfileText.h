@@ -20,8 +20,11 @@ enum class TextEncoding { Utf8, Utf8Bom, Cp932 };
 class ProfileText
 {
 public:
-    // Valid UTF-8 (with or without a BOM) is read as UTF-8, anything else as CP932.
+    // UTF-8 (with or without a BOM) unless bytes that are not UTF-8 outnumber its
+    // characters, else CP932; a character cut by the end of its line is no fault.
     static ProfileText Parse(const QByteArray &bytes);
+    // The encoding Parse takes the bytes to be in.
+    static TextEncoding EncodingOf(const QByteArray &bytes);
 
     QByteArray Serialize() const;
     TextEncoding Encoding() const { return encoding_; }
@@ -91,6 +94,7 @@ private:
     void AppendKeyLine(Section &section, const QByteArray &line);
     QByteArray Encode(const QString &line) const;
     void MakeEncodable(const QString &text);
+    void TurnToUtf8();
     template <typename Visit> void ForEachLine(Visit visit) const;
 
     TextEncoding encoding_ = TextEncoding::Utf8;

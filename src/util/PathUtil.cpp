@@ -15,17 +15,6 @@ namespace {
 
 constexpr QChar Separator = u'/';
 
-bool IsSeparator(QChar c) { return c == u'/' || c == u'\\'; }
-
-qsizetype LastSeparator(const QString &path)
-{
-    for (qsizetype i = path.size() - 1; i >= 0; --i) {
-        if (IsSeparator(path.at(i)))
-            return i;
-    }
-    return -1;
-}
-
 QString WithNativeSeparators(const QString &path)
 {
     QString native = path;
@@ -42,8 +31,7 @@ struct Segments
 
 Segments SplitSegments(const QString &path)
 {
-    const QString native = WithNativeSeparators(path);
-    return {native.startsWith(Separator), native.split(Separator, Qt::SkipEmptyParts)};
+    return {path.startsWith(Separator), path.split(Separator, Qt::SkipEmptyParts)};
 }
 
 } // namespace
@@ -77,7 +65,7 @@ QString StripQuotes(const QString &text, int mode)
 
 QStringList SplitPath(const QString &path)
 {
-    const qsizetype at = LastSeparator(path);
+    const qsizetype at = path.lastIndexOf(Separator);
     if (at < 0)
         return {QString(), StripQuotes(path)};
     QString folder = StripQuotes(path.first(at));
@@ -99,9 +87,9 @@ QString RemoveExtension(const QString &text)
     return dot < 0 ? text : StripQuotes(text.first(dot));
 }
 
-QString CanonicalizePath(const QString &path)
+QString CanonicalizePath(const QString &path, Backslash backslash)
 {
-    const QString native = WithNativeSeparators(path);
+    const QString native = backslash == Backslash::Separator ? WithNativeSeparators(path) : path;
     const bool absolute = native.startsWith(Separator);
     QList<QStringView> out;
     for (const QStringView part : QStringView(native).split(Separator, Qt::SkipEmptyParts)) {
@@ -123,23 +111,22 @@ QString CanonicalizePath(const QString &path)
             result += Separator;
         result += out.at(i);
     }
-    if (!out.isEmpty() && IsSeparator(path.back()))
+    if (!out.isEmpty() && native.back() == Separator)
         result += Separator;
     return result.isEmpty() ? path : result;
 }
 
 QString MakeRelativePath(const QString &target, const QString &folder)
 {
-    const Segments to = SplitSegments(CanonicalizePath(target));
-    const Segments from = SplitSegments(CanonicalizePath(folder));
+    const Segments to = SplitSegments(CanonicalizePath(target, Backslash::InName));
+    const Segments from = SplitSegments(CanonicalizePath(folder, Backslash::InName));
     if (to.absolute != from.absolute)
         return {};
     qsizetype common = 0;
     while (common < to.parts.size() && common < from.parts.size()
            && to.parts.at(common) == from.parts.at(common))
         ++common;
-    // Relative paths (a Windows drive letter among them) share a root only
-    // through their first segment.
+    // Relative paths share a root only through their first segment.
     if (!to.absolute && common == 0)
         return {};
     const qsizetype climb = from.parts.size() - common;

@@ -6,10 +6,12 @@
 #include <QStringList>
 
 // Path and text operations on native paths. Where the names speak of a
-// "backslash" they mean the platform's folder separator ('/'); paths stored with
-// '\' (written on Windows) are read as separators by the operations that split
-// or resolve paths.
+// "backslash" they mean the platform's folder separator ('/'). On Linux a
+// backslash is a character of a name: only paths stored by the Windows program
+// (read through CanonicalizePath or SearchFile) take it as a separator.
 namespace PathUtil {
+
+enum class Backslash { Separator, InName };
 
 QString AddBackslash(const QString &path);
 QString RemoveBackslash(const QString &path);
@@ -18,7 +20,9 @@ QString StripQuotes(const QString &text, int mode = 0);
 QStringList SplitPath(const QString &path);
 QString GetExtension(const QString &text);
 QString RemoveExtension(const QString &text);
-QString CanonicalizePath(const QString &path);
+// Resolves "." and ".." by the text alone. Backslashes separate folders too
+// unless told they are part of names.
+QString CanonicalizePath(const QString &path, Backslash backslash = Backslash::Separator);
 // "./name" for a file inside folder, "../x/name" elsewhere; empty when there is
 // no relative form.
 QString MakeRelativePath(const QString &target, const QString &folder);

@@ -8,7 +8,18 @@
 QStringList EditorCommand(const QString &editorPath, const QString &filePath,
                           const QStringList &beforePath)
 {
-    return CommandWords(editorPath, QString()) << beforePath << filePath;
+    QStringList words = CommandWords(editorPath, QString());
+    bool pathPlaced = false;
+    for (QString word : beforePath) {
+        if (word.contains(QLatin1String("%f"))) {
+            word.replace(QLatin1String("%f"), filePath);
+            pathPlaced = true;
+        }
+        words << word;
+    }
+    if (!pathPlaced)
+        words << filePath;
+    return words;
 }
 
 QStringList EditorLineArguments(const QString &editorLine, int line, int column)

@@ -9,12 +9,13 @@ struct AppContext;
 class EditorWindows;
 
 // The editor's command: the words of editorPath (CommandWords), then beforePath, then the file's
-// path as one argument (blanks in the path never split it).
+// path as one argument (blanks in the path never split it). A word of beforePath holding %f
+// takes the path there instead (an editor that wants "path:line"), and none follows.
 QStringList EditorCommand(const QString &editorPath, const QString &filePath,
                           const QStringList &beforePath = {});
 
 // The words of editorLine, each one argument, with %l the line and %c the
-// column (1 when the tool named none).
+// column (1 when the tool named none); %f is left for EditorCommand.
 QStringList EditorLineArguments(const QString &editorLine, int line, int column);
 
 // The capture rule, applied to each of the editor's unowned top-level windows in

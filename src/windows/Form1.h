@@ -36,6 +36,9 @@ public:
     // Project and language (src/project, src/lang)
     void Open_Project();
     void Open_Project2();
+    // Opens the project file at path (ProjectFile, its caption, Open_Project2),
+    // unless it is no project file: then says so and opens nothing.
+    bool OpenProjectFile(const QString &path);
     void Save_Project();
     void Add_File_List(const QString &fn, int Mode);
     void SetTitle2();
@@ -50,6 +53,10 @@ public:
     // Connects the language toolbar's buttons, "中止" and the tool runner.
     void SetUpTools();
     ToolRunner *toolRunner = nullptr;
+    // A captured run that lasted this long and ended while none of the shell's
+    // windows was active is told on the desktop (its end line under the title).
+    qint64 notifyAfterMs = 10000;
+    void NotifyRunEnded(const QString &endLine, qint64 elapsedMs);
     // Editor hosting (src/windows)
     // lineArgs go before the file's path (see EditorLineArguments).
     void Open_Editor(const QString &fn, const QStringList &lineArgs = {});

@@ -41,6 +41,18 @@ public slots:
     }
 };
 
+// Message boxes answered as a user answers them, after a while: whileShown runs first.
+struct SlowBoxes : ScriptedMessageBoxes
+{
+    MsgResult Show(MsgIcon icon, MsgButtons buttons, const QString &title, const QString &text) override
+    {
+        if (whileShown)
+            whileShown();
+        return ScriptedMessageBoxes::Show(icon, buttons, title, text);
+    }
+    std::function<void()> whileShown;
+};
+
 struct Shell
 {
     explicit Shell(bool withProject = true)
@@ -87,7 +99,7 @@ struct Shell
 
     QTemporaryDir exeDir;
     QTemporaryDir projectDir;
-    ScriptedMessageBoxes boxes;
+    SlowBoxes boxes;
     AppContext ctx;
     Startup startup{ctx};
     QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "client");
@@ -109,6 +121,8 @@ private slots:
     void openFile();
     void openFileRefusesWhatIsNotARegularFile_data();
     void openFileRefusesWhatIsNotARegularFile();
+    void failedEditorStartIsAnsweredBeforeTheBox_data();
+    void failedEditorStartIsAnsweredBeforeTheBox();
 };
 
 void tst_ShellInterface::runPressesTheButton_data()
@@ -215,6 +229,44 @@ void tst_ShellInterface::openFileRefusesWhatIsNotARegularFile()
     QCOMPARE(shell.Call("OpenFile", {path}), QStringLiteral("quandelory.Error.NotAFile"));
     QTest::qWait(200);
     QVERIFY(!QFile::exists(shell.report()));
+}
+
+void tst_ShellInterface::failedEditorStartIsAnsweredBeforeTheBox_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("boxShown");
+    QTest::newRow("source file of the project") << "a.c" << true;
+    QTest::newRow("file outside the project") << "outside.c" << false;
+}
+
+// The caller learns of the failed start at once; the box for the user comes
+// after the answer and may stay as long as the user leaves it.
+void tst_ShellInterface::failedEditorStartIsAnsweredBeforeTheBox()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, boxShown);
+    Shell shell;
+    WriteFile(shell.projectDir.filePath("outside.c"), "\n");
+    shell.ctx.EditorPath = shell.projectDir.filePath("no such editor");
+    QDBusMessage call = QDBusMessage::createMethodCall("quandelory.system", "/system", "quandelory.Shell", "OpenFile");
+    call.setArguments({shell.projectDir.filePath(file)});
+    QDBusPendingCallWatcher watcher(shell.client.asyncCall(call));
+    bool answeredBeforeTheBox = false;
+    shell.boxes.whileShown = [&] {
+        answeredBeforeTheBox = QTest::qWaitFor([&] { return watcher.isFinished(); }, 3000);
+    };
+    QTRY_VERIFY(watcher.isFinished());
+    QVERIFY(watcher.isError());
+    QCOMPARE(watcher.error().name(), QStringLiteral("quandelory.Error.EditorStartFailed"));
+    if (!boxShown) {
+        QTest::qWait(100);
+        QVERIFY(shell.boxes.shown.isEmpty());
+        return;
+    }
+    QTRY_COMPARE(shell.boxes.shown.size(), 1);
+    QVERIFY(shell.boxes.shown.first().text.startsWith(QStringLiteral("エディターを起動できませんでした")));
+    QVERIFY(answeredBeforeTheBox);
+    QCOMPARE(shell.ctx.OpenBusy, qint16(0));
 }
 
 QTEST_MAIN(tst_ShellInterface)

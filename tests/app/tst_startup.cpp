@@ -4,7 +4,9 @@
 #include "lang/Form3.h"
 #include "platform/MessageBoxService.h"
 #include "project/Form2.h"
+#include "util/PathUtil.h"
 #include "windows/EditorWindows.h"
+#include "windows/LayoutRules.h"
 #include "windows/Form1.h"
 
 #include <QFile>
@@ -104,9 +106,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<QString>("editorLine");
-        QTest::newRow("absent") << QByteArray() << QStringLiteral("+%l");
-        QTest::newRow("stored") << QByteArray("EDITORLINE=--line %l\r\n") << QStringLiteral("--line %l");
-        QTest::newRow("stored empty") << QByteArray("EDITORLINE=\r\n") << QString();
+        QTest::newRow("absent") << QByteArray("EDITOR=vi\r\n") << QStringLiteral("+%l");
+        QTest::newRow("absent, an unknown editor") << QByteArray("EDITOR=myed\r\n") << QStringLiteral("+%l");
+        QTest::newRow("absent, the editor's own form") << QByteArray("EDITOR=xterm -e nano\r\n") << QStringLiteral("+%l,%c");
+        QTest::newRow("absent, an editor without one") << QByteArray("EDITOR=xedit\r\n") << QString();
+        QTest::newRow("absent, mousepad") << QByteArray("EDITOR=mousepad\r\n") << QStringLiteral("--line=%l");
+        QTest::newRow("stored") << QByteArray("EDITOR=vi\r\nEDITORLINE=--line %l\r\n") << QStringLiteral("--line %l");
+        QTest::newRow("stored empty") << QByteArray("EDITOR=vi\r\nEDITORLINE=\r\n") << QString();
+        QTest::newRow("switched off") << QByteArray("EDITOR=vi\r\nEDITORLINE_OO=0\r\n") << QString();
+        QTest::newRow("only 0 switches it off") << QByteArray("EDITOR=vi\r\nEDITORLINE_OO=no\r\n") << QStringLiteral("+%l");
     }
 
     void editorLineFromSettings()
@@ -114,7 +122,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, settings);
         QFETCH(QString, editorLine);
         Fixture f;
-        f.writeIni("[SYSTEM]\r\nEDITOR=vi\r\n" + settings);
+        f.writeIni("[SYSTEM]\r\n" + settings);
         QVERIFY(f.startup.Start(f.exeDir.path(), QString()));
         QCOMPARE(f.ctx.EditorLine, editorLine);
     }
@@ -149,25 +157,31 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("filePane");
+        QTest::addColumn<int>("messagePane");
+        const int tw = LayoutRules::DesignFilePaneWidth;
+        const int mh = LayoutRules::DesignMessagePaneHeight;
         QByteArray garbage(4096, '\0');
         for (int i = 0; i < garbage.size(); ++i)
             garbage[i] = char((i * 131 + 7) % 256);
         QTest::newRow("binary garbage around the keys")
-            << garbage + "\r\n[SYSTEM]\r\nEDITOR=vi\r\nMODE=2\r\n" + garbage << 2;
-        QTest::newRow("UTF-8 with BOM, LF only") << QByteArray("\xEF\xBB\xBF[SYSTEM]\nEDITOR=vi\nMODE=2\n") << 2;
+            << garbage + "\r\n[SYSTEM]\r\nEDITOR=vi\r\nMODE=2\r\n" + garbage << 2 << tw << mh;
+        QTest::newRow("UTF-8 with BOM, LF only") << QByteArray("\xEF\xBB\xBF[SYSTEM]\nEDITOR=vi\nMODE=2\n") << 2 << tw << mh;
         QTest::newRow("CP932 text") << QByteArray("[SYSTEM]\r\nEDITOR=vi\r\nMODE=2\r\n[X]\r\nA=\x83\x65\x83\x58\x83\x67\r\n")
-                                    << 2;
+                                    << 2 << tw << mh;
         QTest::newRow("10 MB line") << "[SYSTEM]\r\nEDITOR=vi\r\nJUNK=" + QByteArray(10 << 20, 'x') + "\r\nMODE=2\r\n"
-                                    << 2;
-        QTest::newRow("MODE beyond 16 bits") << QByteArray("[SYSTEM]\r\nEDITOR=vi\r\nMODE=65538\r\n") << 1;
+                                    << 2 << tw << mh;
+        QTest::newRow("MODE beyond 16 bits") << QByteArray("[SYSTEM]\r\nEDITOR=vi\r\nMODE=65538\r\n") << 1 << tw << mh;
         QTest::newRow("numbers that are not numbers")
-            << QByteArray("[SYSTEM]\r\nEDITOR=vi\r\nMODE=x\r\nTW=wide\r\nMH=-5\r\nTIME_OO=1\r\nTIME=1e9\r\n") << 1;
+            << QByteArray("[SYSTEM]\r\nEDITOR=vi\r\nMODE=x\r\nTW=wide\r\nMH=-5\r\nTIME_OO=1\r\nTIME=1e9\r\n") << 1 << 0 << mh;
     }
 
     void damagedSettingsStillStart()
     {
         QFETCH(QByteArray, settings);
         QFETCH(int, mode);
+        QFETCH(int, filePane);
+        QFETCH(int, messagePane);
         Fixture f;
         f.writeIni(settings);
 
@@ -175,7 +189,9 @@ private Q_SLOTS:
 
         QCOMPARE(f.ctx.EditorPath, QStringLiteral("vi"));
         QCOMPARE(int(f.ctx.WndMode), mode);
-        QVERIFY(f.startup.form1()->FilePaneWidth() >= 0);
+        // "TW" without a number reads as 0; a negative "MH" keeps the pane's size.
+        QCOMPARE(f.startup.form1()->FilePaneWidth(), filePane);
+        QCOMPARE(f.startup.form1()->MessagePaneHeight(), messagePane);
         f.startup.form1()->close();
         QCOMPARE(f.ini(QStringLiteral("SYSTEM"), QStringLiteral("EDITOR")), QStringLiteral("vi"));
     }
@@ -184,19 +200,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("commandLine");
         QTest::addColumn<bool>("names");
-        QTest::newRow("plain") << QStringLiteral("%1/p.qpj") << true;
-        QTest::newRow("quoted") << QStringLiteral("\"%1/p.qpj\"") << true;
-        QTest::newRow("capitals") << QStringLiteral("%1/UP.QPJ") << true;
-        QTest::newRow("mixed case") << QStringLiteral("%1/mixed.Qpj") << true;
-        QTest::newRow("other kind") << QStringLiteral("%1/notes.txt") << false;
-        QTest::newRow("missing") << QStringLiteral("%1/gone.qpj") << false;
-        QTest::newRow("empty") << QString() << false;
+        QTest::addColumn<QString>("refusal"); // what the message says, beside the path
+        QTest::newRow("plain") << QStringLiteral("%1/p.qpj") << true << QString();
+        QTest::newRow("quoted") << QStringLiteral("\"%1/p.qpj\"") << true << QString();
+        QTest::newRow("capitals") << QStringLiteral("%1/UP.QPJ") << true << QString();
+        QTest::newRow("mixed case") << QStringLiteral("%1/mixed.Qpj") << true << QString();
+        QTest::newRow("other kind") << QStringLiteral("%1/notes.txt") << false
+                                    << QStringLiteral("はプロジェクトファイル (.qpj) ではありません");
+        QTest::newRow("missing") << QStringLiteral("%1/gone.qpj") << false << QStringLiteral("が見つかりません");
+        QTest::newRow("empty") << QString() << false << QString();
     }
 
     void projectCandidate()
     {
         QFETCH(QString, commandLine);
         QFETCH(bool, names);
+        QFETCH(QString, refusal);
         QTemporaryDir dir;
         for (const char *name : {"p.qpj", "UP.QPJ", "mixed.Qpj", "notes.txt"}) {
             QFile file(dir.filePath(QString::fromLatin1(name)));
@@ -204,11 +223,58 @@ private Q_SLOTS:
         }
         const QString line = commandLine.contains(u'%') ? commandLine.arg(dir.path()) : commandLine;
 
-        const QString candidate = Startup::ProjectCandidate(line, dir.path());
+        const Startup::CommandLineProject candidate = Startup::ProjectCandidate(line, dir.path());
 
-        QCOMPARE(!candidate.isEmpty(), names);
+        QCOMPARE(!candidate.path.isEmpty(), names);
         if (names)
-            QVERIFY(QFile::exists(candidate) && QFileInfo(candidate).isAbsolute());
+            QVERIFY(QFile::exists(candidate.path) && QFileInfo(candidate.path).isAbsolute());
+        QCOMPARE(candidate.refusal.isEmpty(), refusal.isEmpty());
+        if (!refusal.isEmpty()) {
+            QVERIFY2(candidate.refusal.contains(refusal), qPrintable(candidate.refusal));
+            QVERIFY(candidate.refusal.contains(PathUtil::StripQuotes(line, 0)));
+        }
+    }
+
+    // A file that is no project is refused with a message and left as it was:
+    // nothing is opened, so nothing can be saved into it.
+    void notAProjectIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("why");
+        QByteArray random(512, '\0');
+        for (int i = 0; i < random.size(); ++i)
+            random[i] = char((i * 167 + 13) % 251);
+        QTest::newRow("random bytes") << random << QStringLiteral("テキストではありません");
+        QTest::newRow("a NUL in a project's text")
+            << QByteArray("[MAIN]\r\nPROJECT-NAME=x\0y\r\nLANGFILE=c.qln\r\n", 40) << QStringLiteral("テキストではありません");
+        QTest::newRow("text without [MAIN]") << QByteArray("hello\nworld\n") << QStringLiteral("[MAIN]");
+        QTest::newRow("[MAIN] without a project's keys") << QByteArray("[MAIN]\r\nLANG=C\r\nSOURCE=c\r\n")
+                                                          << QStringLiteral("[MAIN]");
+        QTest::newRow("empty file") << QByteArray() << QStringLiteral("[MAIN]");
+    }
+
+    void notAProjectIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, why);
+        Fixture f;
+        f.writeIni("[SYSTEM]\r\nEDITOR=vi\r\n");
+        const QString project = f.exeDir.filePath(QStringLiteral("garbage.qpj"));
+        WriteFile(project, bytes);
+
+        QVERIFY(f.startup.Start(f.exeDir.path(), project));
+
+        QCOMPARE(f.boxes.shown.size(), 1);
+        QCOMPARE(f.boxes.shown[0].icon, MsgIcon::Error);
+        QVERIFY2(f.boxes.shown[0].text.startsWith(project + QStringLiteral("\nはプロジェクトファイルではない")),
+                 qPrintable(f.boxes.shown[0].text));
+        QVERIFY2(f.boxes.shown[0].text.contains(why), qPrintable(f.boxes.shown[0].text));
+        QVERIFY(f.ctx.ProjectFile.isEmpty());
+        QVERIFY(f.startup.form1()->mnuFileOpenproject->isEnabled());
+        f.startup.form1()->close();
+        QFile kept(project);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), bytes);
     }
 
     void commandLineProjectIsKept()

@@ -25,6 +25,9 @@ private slots:
     void pickedEditorRunsAfterRestart_data();
     void pickedEditorRunsAfterRestart();
     void lineArgumentIsStored();
+    void lineArgumentFollowsTheEditor_data();
+    void lineArgumentFollowsTheEditor();
+    void emptiedLineArgumentStaysEmptyAfterRestart();
 
 private:
     QString Ini(const QString &key) const
@@ -120,7 +123,8 @@ void TestForm4::okRefusesEmptyEditorAndNonNumericTime_data()
     QTest::addColumn<QString>("editor");
     QTest::addColumn<QString>("time");
     QTest::addColumn<int>("messages");
-    QTest::newRow("empty editor") << QString() << QStringLiteral("20000") << 0;
+    QTest::newRow("empty editor") << QString() << QStringLiteral("20000") << 1;
+    QTest::newRow("blank editor") << QStringLiteral("  ") << QStringLiteral("20000") << 1;
     QTest::newRow("time not a number") << QStringLiteral("vi") << QStringLiteral("20s") << 1;
     QTest::newRow("time beyond 32 bits") << QStringLiteral("vi") << QStringLiteral("3000000000") << 1;
 }
@@ -143,8 +147,9 @@ void TestForm4::okRefusesEmptyEditorAndNonNumericTime()
     dialog.exec();
     QVERIFY(stayedOpen);
     QCOMPARE(f->messages.shown.size(), messages);
-    if (messages)
-        QCOMPARE(f->messages.shown.first().icon, MsgIcon::Error);
+    // One line that says what is wrong.
+    for (const ScriptedMessageBoxes::Shown &shown : f->messages.shown)
+        QVERIFY2(!shown.text.isEmpty() && !shown.text.contains(u'\n'), qPrintable(shown.text));
     QVERIFY(f->ctx->EditorPath.isEmpty());
     QVERIFY(!QFile::exists(f->ctx->SysIniPath));
 }
@@ -206,7 +211,7 @@ void TestForm4::pickedEditorRunsAfterRestart()
     restarted.SetServices(&f->messages);
     Startup startup(restarted);
     QVERIFY(startup.Start(f->exeDir.path(), QString()));
-    QCOMPARE(restarted.EditorPath, editor);
+    QCOMPARE(restarted.EditorPath, shown.arg(editor)); // read back exactly as it was stored
     const QString file = f->ExePath("a b.c");
     QVERIFY(RunProgram(EditorCommand(restarted.EditorPath, file), f->exeDir.path()).pid > 0);
     QTRY_COMPARE(ReadFileBytes(out), (file + "\n").toUtf8());
@@ -227,6 +232,62 @@ void TestForm4::lineArgumentIsStored()
     QCOMPARE(f->ctx->EditorLine, QStringLiteral("--line %l --column %c"));
     Form4 again(*f->ctx);
     QCOMPARE(again.Text2->text(), QStringLiteral("--line %l --column %c"));
+}
+
+void TestForm4::lineArgumentFollowsTheEditor_data()
+{
+    QTest::addColumn<QString>("stored");   // "行番号の指定" when the dialog opens
+    QTest::addColumn<QStringList>("typed"); // editor commands typed one after the other
+    QTest::addColumn<QString>("proposed");
+    const QString custom = QStringLiteral("-c %l");
+    QTest::newRow("mousepad") << "+%l" << QStringList{"mousepad"} << "--line=%l";
+    QTest::newRow("an editor without one") << "+%l" << QStringList{"xedit"} << "";
+    QTest::newRow("nano in a terminal") << "+%l" << QStringList{"xterm -e nano"} << "+%l,%c";
+    QTest::newRow("emacs after a terminal's options") << "" << QStringList{"gnome-terminal -- emacs -nw"} << "+%l:%c";
+    QTest::newRow("geany by its path") << "" << QStringList{"/usr/bin/geany"} << "--line=%l";
+    QTest::newRow("kate") << "" << QStringList{"kate -n"} << "--line %l";
+    QTest::newRow("code joins the line to the path") << "" << QStringList{"code --wait"} << "--goto %f:%l:%c";
+    QTest::newRow("a packaged vim") << "" << QStringList{"xedit", "vim.basic"} << "+%l";
+    QTest::newRow("an unknown editor keeps the field") << custom << QStringList{"myeditor"} << custom;
+    QTest::newRow("the same family keeps the user's form") << custom << QStringList{"xterm -e vim", "xterm -e nvim"} << custom;
+    QTest::newRow("back and forth proposes again") << custom << QStringList{"xedit", "xterm -e vi"} << "+%l";
+}
+
+void TestForm4::lineArgumentFollowsTheEditor()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, typed);
+    QFETCH(QString, proposed);
+    f->ctx->EditorPath = QStringLiteral("xterm -e vi");
+    f->ctx->EditorLine = stored;
+    Form4 dialog(*f->ctx);
+    for (const QString &command : typed) {
+        dialog.Text1->clear();
+        QTest::keyClicks(dialog.Text1, command);
+    }
+    QCOMPARE(dialog.Text2->text(), proposed);
+}
+
+// An emptied field is kept empty by the next start, and a file then opens without a line.
+void TestForm4::emptiedLineArgumentStaysEmptyAfterRestart()
+{
+    f->ctx->EditorPath = QStringLiteral("xterm -e vi");
+    {
+        Form4 dialog(*f->ctx);
+        dialog.Text2->clear();
+        dialog.Command3->click();
+    }
+    QCOMPARE(f->ctx->EditorLine, QString());
+
+    AppContext restarted;
+    restarted.SetServices(&f->messages);
+    Startup startup(restarted);
+    QVERIFY(startup.Start(f->exeDir.path(), QString()));
+    QCOMPARE(restarted.EditorLine, QString());
+    QCOMPARE(EditorCommand(restarted.EditorPath, "/p/a.c", EditorLineArguments(restarted.EditorLine, 4, 1)),
+             QStringList({"xterm", "-e", "vi", "/p/a.c"}));
+    Form4 again(restarted);
+    QCOMPARE(again.Text2->text(), QString());
 }
 
 QTEST_MAIN(TestForm4)

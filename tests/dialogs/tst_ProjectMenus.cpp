@@ -300,17 +300,23 @@ void TestProjectMenus::newFile()
 void TestProjectMenus::newFileRefusesBadNames_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("empty") << QString();
-    QTest::newRow("the project folder") << QStringLiteral("<dir>/");
-    QTest::newRow("missing folder") << QStringLiteral("<dir>/no such/x.c");
-    QTest::newRow("no access") << UnwritableFolder() + QStringLiteral("/x.c");
+    QTest::addColumn<QString>("message");
+    const QString invalid = QStringLiteral("ファイル名が無効です");
+    QTest::newRow("empty") << QString() << invalid;
+    QTest::newRow("the project folder") << QStringLiteral("<dir>/") << invalid;
+    QTest::newRow("missing folder") << QStringLiteral("<dir>/no such/x.c") << QStringLiteral("フォルダー <dir>/no such がありません");
+    QTest::newRow("folder that cannot be written")
+        << UnwritableFolder() + QStringLiteral("/x.c")
+        << QStringLiteral("フォルダー %1 に書き込めないため、ファイルを作成できません").arg(UnwritableFolder());
 }
 
 void TestProjectMenus::newFileRefusesBadNames()
 {
     QFETCH(QString, name);
+    QFETCH(QString, message);
     OpenTestProject();
     name.replace(QStringLiteral("<dir>"), f->ctx->ProjectDir);
+    message.replace(QStringLiteral("<dir>"), f->ctx->ProjectDir);
     bool stayedOpen = false;
     WhenShown<Form8>([&](Form8 *d) {
         d->Text1->setText(name);
@@ -321,10 +327,11 @@ void TestProjectMenus::newFileRefusesBadNames()
     form1->mnuPopupFileaddNew->trigger();
     QVERIFY(stayedOpen);
     QCOMPARE(f->messages.shown.size(), 1);
-    QCOMPARE(f->messages.shown.first().text, QStringLiteral("ファイル名が無効です"));
+    QCOMPARE(f->messages.shown.first().text, message);
     QCOMPARE(f->messages.shown.first().icon, MsgIcon::Error);
     QCOMPARE(f->ctx->SourceCount + f->ctx->OtherCount, 0);
     QVERIFY(f->ctx->NewFN.isEmpty());
+    QVERIFY(!FileNode(QStringLiteral("_cx.c")));
 }
 
 void TestProjectMenus::newFileOverExistingFileAsksFirst_data()
@@ -351,7 +358,7 @@ void TestProjectMenus::newFileOverExistingFileAsksFirst()
     });
     form1->mnuFileAddNew->trigger();
     QCOMPARE(f->messages.shown.size(), 1);
-    QCOMPARE(f->messages.shown.first().buttons, MsgButtons::YesNo);
+    QCOMPARE(f->messages.shown.first().buttons, MsgButtons::YesNoDefaultNo);
     QCOMPARE(stayedOpen, !yes);
     QCOMPARE(ReadFileBytes(existing), yes ? QByteArray() : QByteArray("precious"));
     QCOMPARE(f->ctx->OtherCount, qint16(yes ? 1 : 0));

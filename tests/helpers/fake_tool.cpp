@@ -32,7 +32,7 @@ void Say(const std::string &s)
 
 int Usage()
 {
-    std::fputs("fake_tool args FILE [WORD...] | print TEXT | stderr TEXT | exit N | bytes HEX\n"
+    std::fputs("fake_tool args FILE [WORD...] | print TEXT | stderr TEXT | exit N | bytes HEX | repeat FIRSTHEX COUNT LINEHEX\n"
                "          | big MEGABYTES | compilerlike MEGABYTES | forever (prints its pid) | stubborn (ignores SIGTERM) | forkholder SECONDS | stdin | splitutf8\n"
                "          | leave MODE | hide MODE (a child in a session of its own runs MODE; hide: without environment)\n",
                stderr);
@@ -53,12 +53,29 @@ int DumpArgs(int argc, char **argv)
     return 0;
 }
 
-int WriteHexBytes(const char *hex)
+std::string HexBytes(const char *hex)
 {
     std::string bytes;
     for (size_t i = 0; hex[i] && hex[i + 1]; i += 2)
         bytes += static_cast<char>(std::strtol(std::string(hex + i, 2).c_str(), nullptr, 16));
-    Say(bytes);
+    return bytes;
+}
+
+int WriteHexBytes(const char *hex)
+{
+    Say(HexBytes(hex));
+    return 0;
+}
+
+// FIRST once, then LINE COUNT times with %d replaced by its number (from 1).
+int WriteRepeated(const char *firstHex, long count, const char *lineHex)
+{
+    std::string out = HexBytes(firstHex);
+    const std::string line = HexBytes(lineHex);
+    const size_t mark = line.find("%d");
+    for (long i = 1; i <= count; ++i)
+        out += mark == std::string::npos ? line : line.substr(0, mark) + std::to_string(i) + line.substr(mark + 2);
+    Say(out);
     return 0;
 }
 
@@ -161,6 +178,8 @@ int main(int argc, char **argv)
     }
     if (mode == "exit")
         return std::atoi(arg);
+    if (mode == "repeat" && argc > 4)
+        return WriteRepeated(arg, std::atol(argv[3]), argv[4]);
     if (mode == "bytes")
         return WriteHexBytes(arg);
     if (mode == "big")

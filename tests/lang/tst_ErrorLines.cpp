@@ -147,6 +147,7 @@ private slots:
     void doubleClickOnTheSecondErrorOpensItsLine();
     void nextAndPreviousErrorWalkTheRun();
     void contextMenuOffersNextAndPrevious();
+    void errorWhoseTextWasDroppedIsReached();
 };
 
 void tst_ErrorLines::errorsAndWarningsAreColoured()
@@ -265,6 +266,26 @@ void tst_ErrorLines::contextMenuOffersNextAndPrevious()
     QVERIFY(captions.contains("前のエラー"));
     QCOMPARE(f.form3->mnuNextError->shortcut(), QKeySequence(Qt::Key_F4));
     QCOMPARE(f.form3->mnuPreviousError->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F4));
+}
+
+void tst_ErrorLines::errorWhoseTextWasDroppedIsReached()
+{
+    Fixture f;
+    const QString error = QStringLiteral("hello.c:5:3: error: expected ';' before 'return'");
+    const QByteArray warning = "util.c:%d:1: warning: a long build's warning\r\n"; // 46 characters and more
+    f.ctx.ToolBarCmds.Item("build")->Cmd = QStringLiteral("\"%1\" repeat %2 800 %3")
+                                               .arg(FakeTool, (error + "\r\n").toUtf8().toHex(), warning.toHex());
+    QVERIFY(f.Build());
+    QVERIFY(!f.ctx.messageLog->Text().contains(error));
+
+    f.form3->mnuNextError->trigger();
+    f.NoteStartedEditor();
+    QCOMPARE(f.form3->statusLine->text(), error);
+    QTRY_COMPARE(f.Arguments(), "+5\n" + f.ctx.ProjectDir + "/hello.c");
+    QVERIFY(f.form3->statusLine->isVisible());
+    QCOMPARE(f.form3->Text1->textCursor().selectedText(), QString());
+    f.form3->mnuNextError->trigger();
+    QCOMPARE(f.form3->statusLine->text(), QStringLiteral("次のエラーはありません"));
 }
 
 QTEST_MAIN(tst_ErrorLines)

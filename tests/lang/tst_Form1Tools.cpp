@@ -1,11 +1,16 @@
 #include "app/AppContext.h"
+#include "lang/Form3.h"
 #include "lang/MessageLog.h"
 #include "platform/ChildReaper.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/MessageBoxService.h"
 #include "windows/Form1.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QProgressBar>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -26,6 +31,8 @@ struct Fixture
         ctx.SetServices(&boxes);
         ctx.ProjectDir = QDir(dir.path()).canonicalPath();
         ctx.messageLog = &log;
+        ctx.notifications = &notifications;
+        form.form3 = &form3;
         auto cmd = ctx.ToolBarCmds.Add("build");
         cmd->Cmd = '"' + FakeTool + "\" " + toolArgs;
         cmd->Mode = 0;
@@ -41,7 +48,9 @@ struct Fixture
     ScriptedMessageBoxes boxes;
     AppContext ctx;
     MessageLog log{ctx};
+    RecordingDesktopNotifications notifications;
     Form1 form{ctx};
+    Form3 form3{ctx};
     QAction *button = nullptr;
 };
 
@@ -63,6 +72,8 @@ private slots:
     void stopActionEndsTheRun();
     void closingTheWindowStopsTheTool_data();
     void closingTheWindowStopsTheTool();
+    void progressAndTimeShowWhileTheRunLasts();
+    void longRunEndingUnseenIsToldOnTheDesktop();
 };
 
 void tst_Form1Tools::buttonRunsItsCommand()
@@ -130,6 +141,49 @@ void tst_Form1Tools::closingTheWindowStopsTheTool()
     f.form.close();
     QTRY_COMPARE(kill(pid, 0), -1); // ended, and reaped
     QVERIFY(f.log.Text().endsWith("コマンドを中止しました\r\nビルドコマンド完了\r\n"));
+}
+
+void tst_Form1Tools::progressAndTimeShowWhileTheRunLasts()
+{
+    Fixture f("print x");
+    f.ctx.ToolBarCmds.Item("build")->Cmd = "sh -c \"echo '[ 3/12] Building CXX object a.o'; exec sleep 30\"";
+    auto *bar = f.form3.findChild<QProgressBar *>("runProgress");
+    auto *elapsed = f.form3.findChild<QLabel *>("runElapsed");
+    QVERIFY(bar && elapsed);
+    f.form3.show();
+    f.button->trigger();
+    QTRY_VERIFY(bar->isVisible());
+    QCOMPARE(bar->value(), 3);
+    QCOMPARE(bar->maximum(), 12);
+    QVERIFY(elapsed->isVisible());
+    QVERIFY(elapsed->text().startsWith("実行中 0:0"));
+    f.Stop()->trigger();
+    QTRY_VERIFY(f.form.Toolbar1->isEnabled());
+    QVERIFY(bar->isHidden());
+    QVERIFY(elapsed->isHidden());
+}
+
+void tst_Form1Tools::longRunEndingUnseenIsToldOnTheDesktop()
+{
+    Fixture f("print \"a.c:1:1: error: e\r\n\"");
+    f.form.setWindowTitle("demo - C");
+    f.form.notifyAfterMs = 0;
+    // Looked at: nothing is told.
+    f.form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.form));
+    f.button->trigger();
+    QTRY_VERIFY(f.form.Toolbar1->isEnabled());
+    QVERIFY(f.notifications.shown.isEmpty());
+    // The user went elsewhere.
+    f.form.hide();
+    QTRY_VERIFY(!QApplication::activeWindow());
+    f.button->trigger();
+    QTRY_COMPARE(f.notifications.shown, QStringList{"demo - C|ビルドコマンド完了 (エラー 1, 警告 0)"});
+    // A short run is not worth a note.
+    f.form.notifyAfterMs = 10000;
+    f.button->trigger();
+    QTRY_VERIFY(f.log.Text().count("ビルドコマンド完了") == 3);
+    QCOMPARE(f.notifications.shown.size(), 1);
 }
 
 QTEST_MAIN(tst_Form1Tools)

@@ -38,8 +38,8 @@ private Q_SLOTS:
     {
         const LanguageButtons read = ReadLanguageButtons(
             ini, Lang("[MAIN]\nLANG=C\n[Build]\nKEY=build\nTEXT=make でビルド\nCAPTION=ビルド\nICON=icons/b.png\n"
-                      "CMD=make\nMODE=1\n[Run]\n"));
-        QCOMPARE(Keys(read), (QStringList{"build", "Run"}));
+                      "CMD=make\nMODE=1\n[Vet]\nCMD=go vet ./...\nPLAIN-PLACE=Error\n[Run]\n"));
+        QCOMPARE(Keys(read), (QStringList{"build", "Vet", "Run"}));
         QVERIFY(read.notes.isEmpty());
         const ToolButtonDef &build = read.buttons.at(0);
         QCOMPARE(build.Description, QStringLiteral("make でビルド"));
@@ -47,10 +47,13 @@ private Q_SLOTS:
         QCOMPARE(build.Icon, QStringLiteral("icons/b.png"));
         QCOMPARE(build.Cmd, QStringLiteral("make"));
         QCOMPARE(build.Mode, qint16(1));
+        QCOMPARE(build.PlainPlace, LocationKind::Plain);
+        QCOMPARE(read.buttons.at(1).PlainPlace, LocationKind::Error);
         // A section without keys: its name is the key, everything else empty.
-        const ToolButtonDef &run = read.buttons.at(1);
+        const ToolButtonDef &run = read.buttons.at(2);
         QVERIFY(run.Description.isEmpty() && run.Caption.isEmpty() && run.Icon.isEmpty() && run.Cmd.isEmpty());
         QCOMPARE(run.Mode, qint16(0));
+        QCOMPARE(run.PlainPlace, LocationKind::Plain);
     }
 
     void shippedLanguagesAreClean_data()
@@ -101,6 +104,8 @@ private Q_SLOTS:
                                            << QStringLiteral("[Build]: MODE「fast」が 16 ビットの整数ではない");
         QTest::newRow("mode beyond 16 bits") << QByteArray("[Build]\nMODE=70000\n") << QStringList{"Build"}
                                              << QStringLiteral("MODE「70000」");
+        QTest::newRow("plain places of an unknown kind") << QByteArray("[Build]\nPLAIN-PLACE=fatal\n")
+                                                         << QStringList{"Build"} << QStringLiteral("PLAIN-PLACE「fatal」");
     }
 
     void badFilesAreReported()

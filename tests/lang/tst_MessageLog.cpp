@@ -364,6 +364,7 @@ void tst_MessageLog::droppedLinesTakeTheirLocations()
     f.ctx.LogEnabled = false;
     const QString error = QStringLiteral("a.c:%1:1: error: e\r\n");
     f.log.PutMessage(error.arg(1));
+    f.log.Locations().BeginRun(); // the first error is an earlier run's
     f.log.PutMessage(QString(MessageLog::MaxTextLength / 2, u'x') + "\r\n");
     f.log.PutMessage(error.arg(3));
     QVERIFY(f.log.Locations().At(0));
@@ -374,7 +375,7 @@ void tst_MessageLog::droppedLinesTakeTheirLocations()
     QVERIFY(f.log.Text().startsWith(error.arg(3)));
     QCOMPARE(f.log.DroppedCharacters(), qint64(error.arg(1).size() + MessageLog::MaxTextLength / 2 + 2));
     QVERIFY(!f.log.Locations().At(0));
-    QCOMPARE(f.log.Locations().At(2)->kind, LocationKind::Error); // the text now starts with it
+    QCOMPARE(f.log.Locations().At(2)->place.kind, LocationKind::Error); // the text now starts with it
     QVERIFY(!f.log.Locations().NextError(2, false));
 }
 

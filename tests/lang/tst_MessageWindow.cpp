@@ -1,6 +1,7 @@
 #include "app/AppContext.h"
 #include "lang/Form3.h"
 #include "lang/MessageLog.h"
+#include "lang/TerminalText.h"
 #include "platform/MessageBoxService.h"
 
 #include <QDBusConnection>
@@ -81,6 +82,10 @@ private slots:
     void hugeExecuteText();
     void nulShowsAsControlPicture();
     void oldestLinesGoAndColoursStayOnTheirLines();
+    void followsLikeATerminal();
+    void statusLineNeverCoversTheCaretsLine();
+    void toolStylesAreShownOnTheirLines();
+    void redrawnLineShowsItsLastState();
     void itemChangedIsCoalesced();
     void secondInstanceQueuesForTheName();
 };
@@ -237,6 +242,118 @@ void tst_MessageWindow::oldestLinesGoAndColoursStayOnTheirLines()
         const bool warning = block.text().startsWith("b.c:");
         QCOMPARE(colourOf(block), warning ? QColor(0xB3, 0x59, 0x00) : QColor());
     }
+}
+
+void tst_MessageWindow::followsLikeATerminal()
+{
+    Fixture f;
+    QScrollBar *bar = f.Text1()->verticalScrollBar();
+    auto print = [&](int lines, const QString &what) {
+        for (int i = 0; i < lines; ++i)
+            f.form.messageLog->PutMessage(QStringLiteral("%1 %2\r\n").arg(what).arg(i));
+        QTRY_COMPARE(f.Text1()->toPlainText(), f.Shown());
+    };
+    print(100, "first");
+    QTRY_COMPARE(bar->value(), bar->maximum());
+
+    // A user who scrolled up is not pulled down, also when a line too long for
+    // the box brings the horizontal scroll bar and the text is built anew.
+    bar->setValue(10);
+    f.form.messageLog->PutMessage(QString(3000, u'w') + "\r\n");
+    print(2000, "more");
+    QCOMPARE(bar->value(), 10);
+    f.form.RunEnded();
+    QCOMPARE(bar->value(), 10);
+
+    // A new run shows its newest line, and keeps doing so while output floods
+    // in, past a long line, to its end line.
+    f.form.RunStarted();
+    QCOMPARE(bar->value(), bar->maximum());
+    f.form.messageLog->PutMessage(QString(3000, u'v') + "\r\n");
+    print(2000, "flood");
+    // Lines go from the top while the view follows, in updates of every kind.
+    for (int i = 0; i < 6000; ++i) {
+        f.form.messageLog->PutMessage(QStringLiteral("src/m%1.c:%1:5: warning: w\r\n").arg(i));
+        if (i % 300 == 0)
+            QTest::qWait(20);
+    }
+    f.form.messageLog->PutMessage("ビルドコマンド完了\r\n");
+    f.form.RunEnded();
+    QCOMPARE(f.Text1()->toPlainText(), f.Shown());
+    QCOMPARE(bar->value(), bar->maximum());
+    const QTextBlock endLine = f.Text1()->document()->lastBlock().previous();
+    QCOMPARE(endLine.text(), QStringLiteral("ビルドコマンド完了"));
+    QVERIFY(f.Text1()->viewport()->rect().contains(f.Text1()->cursorRect(QTextCursor(endLine))));
+}
+
+void tst_MessageWindow::statusLineNeverCoversTheCaretsLine()
+{
+    Fixture f;
+    for (int i = 0; i < 100; ++i)
+        f.form.messageLog->PutMessage(QStringLiteral("line %1\r\n").arg(i));
+    QTRY_COMPARE(f.Text1()->toPlainText(), f.Shown());
+    // The caret's line at the bottom of the view, as F4 leaves a line it selected.
+    QScrollBar *bar = f.Text1()->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    QTextCursor cursor = f.Text1()->cursorForPosition(f.Text1()->viewport()->rect().bottomLeft() - QPoint(0, 4));
+    cursor.select(QTextCursor::LineUnderCursor);
+    f.Text1()->setTextCursor(cursor);
+    const QRect caret = f.Text1()->cursorRect();
+    QVERIFY(f.Text1()->viewport()->rect().contains(caret));
+
+    f.form.ShowStatus("ファイルが見つかりません: /p/gone.c");
+    QVERIFY(f.form.statusLine->isVisible());
+    QVERIFY(f.Text1()->viewport()->rect().contains(f.Text1()->cursorRect()));
+    const QRect status(f.form.statusLine->mapTo(f.Text1(), QPoint(0, 0)), f.form.statusLine->size());
+    const QRect line(f.Text1()->viewport()->mapTo(f.Text1(), f.Text1()->cursorRect().topLeft()), f.Text1()->cursorRect().size());
+    QVERIFY(!status.intersects(line));
+}
+
+void tst_MessageWindow::toolStylesAreShownOnTheirLines()
+{
+    Fixture f;
+    TerminalText terminal;
+    f.form.messageLog->PutMessage("ビルドコマンド開始\r\n");
+    // Recorded from gcc -fdiagnostics-color=always, cut inside a sequence.
+    for (const char *raw : {"\x1b[01m\x1b[Kmain.c:2:25:\x1b[m\x1b[K \x1b[01;3",
+                            "1m\x1b[Kerror: \x1b[m\x1b[K‘y’ undeclared\n\x1b[32mok\x1b[0m plain\n"})
+        f.form.messageLog->PutToolOutput(terminal.Feed(QString::fromUtf8(raw)));
+    const QString plain = QStringLiteral("ビルドコマンド開始\r\nmain.c:2:25: error: ‘y’ undeclared\nok plain\n");
+    QCOMPARE(f.form.messageLog->Text(), plain);
+    QCOMPARE(QDBusReply<QString>(Topic().call("Request", "Text1")).value(), plain);
+    QCOMPARE(f.form.messageLog->Locations().At(1)->place.kind, LocationKind::Error);
+    QTRY_COMPARE(f.Text1()->toPlainText(), f.Shown());
+
+    auto formatAt = [&](int blockNumber, int position) {
+        for (const QTextLayout::FormatRange &range : f.Text1()->document()->findBlockByNumber(blockNumber).layout()->formats())
+            if (position >= range.start && position < range.start + range.length)
+                return range.format;
+        return QTextCharFormat();
+    };
+    // The error line is red, the file name bold in it, the word in the tool's red.
+    QCOMPARE(formatAt(1, 0).foreground().color(), QColor(0xD0, 0x00, 0x00));
+    QCOMPARE(formatAt(1, 0).fontWeight(), int(QFont::Bold));
+    QCOMPARE(formatAt(1, 13).foreground().color(), QColor(0xCD, 0x00, 0x00));
+    QCOMPARE(formatAt(1, 22).foreground().color(), QColor(0xD0, 0x00, 0x00));
+    QCOMPARE(formatAt(2, 0).foreground().color(), QColor(0x00, 0xA0, 0x00));
+    QVERIFY(!formatAt(2, 3).hasProperty(QTextFormat::ForegroundBrush));
+}
+
+void tst_MessageWindow::redrawnLineShowsItsLastState()
+{
+    Fixture f;
+    TerminalText terminal;
+    auto put = [&](const char *raw) { f.form.messageLog->PutToolOutput(terminal.Feed(QString::fromUtf8(raw))); };
+    put("start\n10%");
+    QTRY_COMPARE(f.Text1()->toPlainText(), QStringLiteral("start\n10%"));
+    put("\r\x1b[31m50%\x1b[0m");
+    QTRY_COMPARE(f.Text1()->toPlainText(), QStringLiteral("start\n50%"));
+    put("\r100%\na.c:1:1: error: e\n[1/3]");
+    put("\r[2/3]");
+    QTRY_COMPARE(f.Text1()->toPlainText(), QStringLiteral("start\n100%\na.c:1:1: error: e\n[2/3]"));
+    QCOMPARE(f.form.messageLog->Text(), QStringLiteral("start\n100%\na.c:1:1: error: e\n[2/3]"));
+    QVERIFY(f.form.messageLog->StylesOf(1).isEmpty()); // the 50% state's red went with it
+    QCOMPARE(f.form.messageLog->Locations().Errors(), 1);
 }
 
 void tst_MessageWindow::itemChangedIsCoalesced()

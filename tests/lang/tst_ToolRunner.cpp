@@ -62,6 +62,7 @@ private slots:
     void capturedCommandPrintsItsLines_data();
     void capturedCommandPrintsItsLines();
     void capturedRunIsLoggedPerMessage();
+    void kindlessPlacesCountAsTheButtonSays();
     void runsInTheProjectFolder();
     void macrosAreExpandedOnce();
     void fileNamesReachTheToolWhole();
@@ -87,6 +88,10 @@ void tst_ToolRunner::capturedCommandPrintsItsLines_data()
         << "print \"a.c:1:1: error: x\r\na.c:2:1: warning: y\r\nb.c:3:1: error: z\r\n\""
         << "a.c:1:1: error: x\r\na.c:2:1: warning: y\r\nb.c:3:1: error: z\r\n\r\n"
            "ビルドコマンド完了 (エラー 2, 警告 1)\r\n";
+    QTest::newRow("coloured output is read as plain text")
+        << "bytes " + QString::fromLatin1(QByteArray("\x1b[01m\x1b[Kmain.c:2:25:\x1b[m\x1b[K \x1b[01;31m\x1b[Kerror: \x1b[m\x1b[Kx\n"
+                                 "50%\r100%\n").toHex())
+        << "main.c:2:25: error: x\n100%\n\r\nビルドコマンド完了 (エラー 1, 警告 0)\r\n";
     QTest::newRow("the last line counts without its line end")
         << "print \"a.c:2:1: warning: y\"" << "a.c:2:1: warning: y\r\nビルドコマンド完了 (エラー 0, 警告 1)\r\n";
 }
@@ -119,6 +124,18 @@ void tst_ToolRunner::capturedRunIsLoggedPerMessage()
     QFile logFile(f.ctx.LogFileName);
     QVERIFY(logFile.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(logFile.readAll()), expected);
+}
+
+void tst_ToolRunner::kindlessPlacesCountAsTheButtonSays()
+{
+    Fixture f;
+    f.AddCommand("build", Quoted(FakeTool) + " print \"./main.go:6:2: x declared but not used\r\n\"", 0);
+    f.AddCommand("vet", Quoted(FakeTool) + " print \"./main.go:6:2: x declared but not used\r\n\"", 0);
+    f.ctx.ToolBarCmds.Item("vet")->PlainPlace = LocationKind::Error;
+    QVERIFY(f.RunToEnd("build", "ビルド"));
+    QVERIFY(f.log.Text().endsWith("ビルドコマンド完了\r\n"));
+    QVERIFY(f.RunToEnd("vet", "検査"));
+    QVERIFY(f.log.Text().endsWith("検査コマンド完了 (エラー 1, 警告 0)\r\n"));
 }
 
 void tst_ToolRunner::runsInTheProjectFolder()

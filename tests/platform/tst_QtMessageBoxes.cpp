@@ -78,6 +78,28 @@ private slots:
         QCOMPARE(seenIcon, qtIcon);
         QCOMPARE(seenButtons, qtButtons);
     }
+
+    void enterAnswersTheDefault_data()
+    {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("result");
+        QTest::newRow("OK") << int(MsgButtons::Ok) << int(MsgResult::Ok);
+        QTest::newRow("question") << int(MsgButtons::YesNo) << int(MsgResult::Yes);
+        QTest::newRow("question that erases data") << int(MsgButtons::YesNoDefaultNo) << int(MsgResult::No);
+    }
+
+    void enterAnswersTheDefault()
+    {
+        QFETCH(int, buttons);
+        QFETCH(int, result);
+        QTimer::singleShot(0, this, [] {
+            if (QWidget *box = QApplication::activeModalWidget())
+                QTest::keyClick(box, Qt::Key_Return);
+        });
+        QtMessageBoxes boxes;
+        QCOMPARE(int(boxes.Show(MsgIcon::Question, MsgButtons(buttons), QString(), QStringLiteral("消去しますか？"))),
+                 result);
+    }
 };
 
 QTEST_MAIN(tst_QtMessageBoxes)

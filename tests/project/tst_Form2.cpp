@@ -131,7 +131,7 @@ private Q_SLOTS:
     void popupOnlyForSelectedFile_data()
     {
         QTest::addColumn<QString>("selected"); // before the click; empty: none
-        QTest::addColumn<QString>("clicked");  // empty: below the nodes
+        QTest::addColumn<QString>("clicked");  // empty: below the nodes; a key instead of a right-click
         QTest::addColumn<QString>("selectedAfter");
         QTest::addColumn<bool>("popup");
         const QString notes = QStringLiteral("_onotes.txt");
@@ -140,6 +140,9 @@ private Q_SLOTS:
         QTest::newRow("group clicked") << notes << "_c" << "_c" << false;
         QTest::newRow("below the nodes, file selected") << notes << QString() << notes << true;
         QTest::newRow("below the nodes, nothing selected") << QString() << QString() << QString() << false;
+        QTest::newRow("Menu key on a file") << main << "Menu" << main << true;
+        QTest::newRow("Shift+F10 on a file") << notes << "Shift+F10" << notes << true;
+        QTest::newRow("Menu key on a group") << "_o" << "Menu" << "_o" << false;
     }
 
     void popupOnlyForSelectedFile()
@@ -154,13 +157,23 @@ private Q_SLOTS:
         if (!selected.isEmpty())
             Select(selected);
 
-        RightClick(clicked);
+        if (clicked == u"Menu")
+            QTest::keyClick(form2->TreeView1, Qt::Key_Menu);
+        else if (clicked == u"Shift+F10")
+            QTest::keyClick(form2->TreeView1, Qt::Key_F10, Qt::ShiftModifier);
+        else
+            RightClick(clicked);
         const QTreeWidgetItem *current = form2->TreeView1->currentItem();
         QCOMPARE(current ? current->data(0, Form2::KeyRole).toString() : QString(), selectedAfter);
         if (popup)
             QTRY_VERIFY(form1->mnuPopup->isVisible());
         else
             QVERIFY(!form1->mnuPopup->isVisible());
+        if (popup && (clicked == u"Menu" || clicked == u"Shift+F10")) {
+            // Beside the node, wherever the pointer is.
+            const QRect node = form2->TreeView1->visualItemRect(form2->TreeView1->currentItem());
+            QCOMPARE(form1->mnuPopup->pos(), form2->TreeView1->viewport()->mapToGlobal(node.bottomLeft()));
+        }
         form1->mnuPopup->hide();
     }
 
@@ -168,29 +181,36 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("live");
-        QTest::addColumn<bool>("fromPopup"); // "エディターで開く" instead of a double-click
+        QTest::addColumn<QString>("way"); // a double-click, "エディターで開く" or Enter
         QTest::addColumn<QStringList>("opened");
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<QStringList>("edited"); // files the editor was started on
         const QStringList none;
         const QStringList notes{"notes.txt"};
         const QStringList main{"main.c"};
-        QTest::newRow("group") << "_o" << false << false << none << none << none;
-        QTest::newRow("other, no window") << "_onotes.txt" << false << false << notes << none << none;
-        QTest::newRow("other, no window, popup") << "_onotes.txt" << false << true << none << none << notes;
-        QTest::newRow("other, live window") << "_onotes.txt" << true << false << none << QStringList{"raise 7"} << none;
-        QTest::newRow("other, live window, popup") << "_onotes.txt" << true << true << none << QStringList{"raise 7"} << none;
-        QTest::newRow("source, no window") << "_cmain.c" << false << false << none << none << main;
-        QTest::newRow("source, no window, popup") << "_cmain.c" << false << true << none << none << main;
-        QTest::newRow("source, live window") << "_cmain.c" << true << false << none << QStringList{"restore 7"} << none;
-        QTest::newRow("source, live window, popup") << "_cmain.c" << true << true << none << QStringList{"restore 7"} << none;
+        const QString click = QStringLiteral("double-click");
+        const QString popup = QStringLiteral("popup");
+        const QString enter = QStringLiteral("Enter");
+        QTest::newRow("group") << "_o" << false << click << none << none << none;
+        QTest::newRow("group, Enter") << "_o" << false << enter << none << none << none;
+        QTest::newRow("other, no window") << "_onotes.txt" << false << click << notes << none << none;
+        QTest::newRow("other, no window, Enter") << "_onotes.txt" << false << enter << notes << none << none;
+        QTest::newRow("other, no window, popup") << "_onotes.txt" << false << popup << none << none << notes;
+        QTest::newRow("other, live window") << "_onotes.txt" << true << click << none << QStringList{"raise 7"} << none;
+        QTest::newRow("other, live window, popup") << "_onotes.txt" << true << popup << none << QStringList{"raise 7"} << none;
+        QTest::newRow("source, no window") << "_cmain.c" << false << click << none << none << main;
+        QTest::newRow("source, no window, Enter") << "_cmain.c" << false << enter << none << none << main;
+        QTest::newRow("source, no window, popup") << "_cmain.c" << false << popup << none << none << main;
+        QTest::newRow("source, live window") << "_cmain.c" << true << click << none << QStringList{"restore 7"} << none;
+        QTest::newRow("source, live window, Enter") << "_cmain.c" << true << enter << none << QStringList{"restore 7"} << none;
+        QTest::newRow("source, live window, popup") << "_cmain.c" << true << popup << none << QStringList{"restore 7"} << none;
     }
 
     void fileViewOutcomes()
     {
         QFETCH(QString, key);
         QFETCH(bool, live);
-        QFETCH(bool, fromPopup);
+        QFETCH(QString, way);
         QFETCH(QStringList, opened);
         QFETCH(QStringList, calls);
         QFETCH(QStringList, edited);
@@ -202,9 +222,12 @@ private Q_SLOTS:
             for (const auto &slot : *files)
                 slot.entry->hWnd = live ? 7 : 0;
 
-        if (fromPopup) {
+        if (way == u"popup") {
             Select(key);
             form1->mnuPopupOpeneditor->trigger();
+        } else if (way == u"Enter") {
+            Select(key);
+            QTest::keyClick(form2->TreeView1, Qt::Key_Return);
         } else {
             DoubleClick(key);
         }

@@ -45,7 +45,8 @@ QStringList Children(QTreeWidgetItem *group)
 } // namespace
 
 // The demo-like project: a language file with a picture icon, a button whose
-// icon comes from its program, one without any icon and one with a repeated key.
+// icon comes from its program, one without any icon, one whose icon file is
+// missing and one with a repeated key.
 class tst_OpenProject : public QObject
 {
     Q_OBJECT
@@ -73,6 +74,7 @@ private Q_SLOTS:
                   "[Build]\nKEY=build\nTEXT=make でビルド\nCAPTION=ビルド\nICON=icons/build.png\nCMD=make\n"
                   "[Compile]\nTEXT=コンパイル\nCMD=$pA/tools/cc $c0\nMODE=1\n"
                   "[Run]\nCMD=quandelory-no-such-tool $c1\n"
+                  "[Lint]\nICON=icons/gone.png\nCMD=make lint\n"
                   "[Again]\nKEY=BUILD\nCMD=make again\n");
         WriteFile(root + "/space/prj/prj.qpj", ProjectText);
 
@@ -120,23 +122,29 @@ private Q_SLOTS:
         QStringList keys;
         for (QAction *button : buttons)
             keys.append(button->property("Key").toString());
-        QCOMPARE(keys, (QStringList{"build", "Compile", "Run"}));
+        QCOMPARE(keys, (QStringList{"build", "Compile", "Run", "Lint"}));
 
         QAction *build = buttons.at(0);
         QCOMPARE(build->text(), QStringLiteral("ビルド"));
         QCOMPARE(build->property("Tag").toString(), QStringLiteral("ビルド"));
         QCOMPARE(build->property("Description").toString(), QStringLiteral("make でビルド"));
         QCOMPARE(build->toolTip(), QStringLiteral("make でビルド"));
-        QCOMPARE(ctx.ToolBarCmds.Count(), 3);
+        QCOMPARE(ctx.ToolBarCmds.Count(), 4);
         QCOMPARE(ctx.ToolBarCmds.Item(QStringLiteral("BUILD"))->Cmd, QStringLiteral("make"));
         QCOMPARE(ctx.ToolBarCmds.Item(QStringLiteral("Compile"))->Mode, qint16(1));
 
         QVERIFY(HasVisiblePixels(build->icon()));          // the picture file
         QVERIFY(HasVisiblePixels(buttons.at(1)->icon()));  // the program's icon
         QVERIFY(!HasVisiblePixels(buttons.at(2)->icon())); // nothing found: blank
+        QVERIFY(!HasVisiblePixels(buttons.at(3)->icon()));
         QVERIFY(form1->Toolbar1->sizeHint().height() > 0);
         QCOMPARE(form1->CoolBar1->Band(QStringLiteral("Gengo"))->MinHeight(), form1->Toolbar1->sizeHint().height());
         QVERIFY(log.Text().contains(QStringLiteral("[Again]: KEY「BUILD」が他のボタンと重複")));
+        // A missing ICON is named, on one line; a command's program is only a guess.
+        const QStringList iconLines = log.Text().split(QRegularExpression(QStringLiteral("[\r\n]+"))).filter(QStringLiteral("アイコン"));
+        QCOMPARE(iconLines.size(), 1);
+        QVERIFY2(iconLines.first().contains(QStringLiteral("[Lint]: アイコン icons/gone.png が見つからない")),
+                 qPrintable(iconLines.first()));
     }
 
     void filesListedInTheTree()

@@ -48,8 +48,7 @@ class tst_ProjectFiles : public QObject
     {
         QStringList notes;
         ProjectFileAdder adder(ctx);
-        for (const QString &section : {QStringLiteral("SOURCE"), QStringLiteral("OTHER")}) {
-            const ListedFiles listed = ReadListedFiles(ctx, section);
+        for (const ListedFiles &listed : ReadListedFiles(ctx, {QStringLiteral("SOURCE"), QStringLiteral("OTHER")})) {
             notes += listed.notes;
             for (const QString &path : listed.paths)
                 if (const auto added = adder.Add(path); !added.entry)
@@ -240,6 +239,73 @@ private Q_SLOTS:
         };
         QVERIFY(samePaths(ctx.SourceFiles, reopened.SourceFiles));
         QVERIFY(samePaths(ctx.OtherFiles, reopened.OtherFiles));
+    }
+
+    // A file's name and path come back from a save byte for byte: long paths are
+    // not cut, blanks and quotes at the edges stay, a backslash is a character.
+    void namesSurviveSaveAndReopen_data()
+    {
+        QTest::addColumn<QString>("relative");
+        const QString folder = QStringLiteral("日本語のフォルダー名ですよね"); // 42 bytes
+        QTest::newRow("262-byte entry") << QStringList(6, folder).join(u'/') + QStringLiteral("/長い.c");
+        QTest::newRow("trailing blank") << QStringLiteral("notes.txt ");
+        QTest::newRow("leading blank") << QStringLiteral(" lead.c");
+        QTest::newRow("backslash") << QStringLiteral("a\\b.c");
+        QTest::newRow("backslash in a folder") << QStringLiteral("x\\y/z.txt");
+        QTest::newRow("quoted name") << QStringLiteral("\"q\".c");
+    }
+
+    void namesSurviveSaveAndReopen()
+    {
+        QFETCH(QString, relative);
+        AppContext ctx;
+        Setup(ctx, "[MAIN]\r\n");
+        const QString full = root + "/space/prj/" + relative;
+        const auto added = ProjectFileAdder(ctx).Add(full);
+        QVERIFY(added.entry);
+        const QString name = added.entry->FileName;
+        QCOMPARE(name, relative.section(u'/', -1));
+        Save(ctx);
+        for (int round = 0; round < 2; ++round) {
+            AppContext reopened;
+            Setup(reopened, ReadFile(ctx.ProjectFile));
+            QVERIFY(Load(reopened).isEmpty());
+            const uC_FileHead &files = reopened.SourceCount == 1 ? reopened.SourceFiles : reopened.OtherFiles;
+            QCOMPARE(files.Count(), 1);
+            QCOMPARE(files.Item(1)->FullPath, full);
+            QCOMPARE(files.Item(1)->FileName, name);
+            Save(reopened); // the second round reads what the reopened project saved
+        }
+    }
+
+    // In a file written by the Windows program a backslash separates folders;
+    // an entry in this program's form decides for the hand-written ones.
+    void backslashDecidedByTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<QStringList>("paths"); // relative to the project folder
+        QTest::newRow("Windows file") << QByteArray("N=2\n1=.\\sub\\a.c\n2=sub\\b.c\n")
+                                      << QStringList{"sub/a.c", "sub/b.c"};
+        QTest::newRow("file of this program") << QByteArray("N=2\n1=./a\\b.c\n2=c\\d.c\n")
+                                              << QStringList{"a\\b.c", "c\\d.c"};
+        QTest::newRow("each entry by its form") << QByteArray("N=2\n1=./a\\b.c\n2=..\\lib\\x.c\n")
+                                                << QStringList{"a\\b.c", "../lib/x.c"};
+    }
+
+    void backslashDecidedByTheFile()
+    {
+        QFETCH(QByteArray, list);
+        QFETCH(QStringList, paths);
+        AppContext ctx;
+        Setup(ctx, "[SOURCE]\n" + list);
+        QVERIFY(Load(ctx).isEmpty());
+        QStringList loaded;
+        for (const auto &slot : ctx.SourceFiles)
+            loaded.append(slot.entry->FullPath);
+        QStringList expected;
+        for (const QString &path : paths)
+            expected.append(QDir::cleanPath(root + "/space/prj/" + path));
+        QCOMPARE(loaded, expected);
     }
 
     void saveOfEmptyListsKeepsOnlyCounts()

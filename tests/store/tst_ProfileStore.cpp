@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -294,9 +295,15 @@ private slots:
         QTest::newRow("LF file written with CR LF")
             << QByteArray("[A]\nx=1\n; note\n") << "A" << false << "x" << "2"
             << QByteArray("[A]\r\nx=2\r\n; note\r\n");
-        QTest::newRow("quoted value stays as given")
-            << QByteArray() << "S" << false << "Editor" << "\"/opt/my editor/ed\""
-            << QByteArray("[S]\r\nEditor=\"/opt/my editor/ed\"\r\n");
+        // Values the reader would change go into one more pair of quotes.
+        QTest::newRow("enclosing quotes get one more pair")
+            << QByteArray() << "S" << false << "Editor" << "\"/opt/my ed/ed\" \"-x y\""
+            << QByteArray("[S]\r\nEditor=\"\"/opt/my ed/ed\" \"-x y\"\"\r\n");
+        QTest::newRow("edge blanks quoted in place")
+            << two << "A" << false << "x" << " 1\t"
+            << QByteArray("[A]\r\nx=\" 1\t\"\r\ny=2\r\n\r\n[B]\r\nz=3\r\n");
+        QTest::newRow("inner quotes need none")
+            << QByteArray() << "S" << false << "k" << "a \"b\" c" << QByteArray("[S]\r\nk=a \"b\" c\r\n");
     }
 
     void writes()
@@ -346,9 +353,112 @@ private slots:
         store.WriteIniString("S", "Gone", QString(), path);
         QCOMPARE(store.GetIniString("S", "Gone", "d", path), QStringLiteral("d"));
         QCOMPARE(store.GetIniString("S", "Editor", "d", path), QStringLiteral("\"/opt/my editor/ed\" -n"));
-        store.WriteIniString("S", "Editor", "\"/opt/my editor/ed\"", path);
-        QCOMPARE(store.GetIniString("S", "Editor", "d", path), QStringLiteral("/opt/my editor/ed"));
         QVERIFY(boxes_.shown.isEmpty());
+    }
+
+    // What is written is what a later run reads, whatever quotes and blanks it holds.
+    void valuesReadBackAsWritten_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("quoted words") << "\"+call cursor(%l, %c)\"";
+        QTest::newRow("two quoted words") << "\"/opt/my ed/ed\" \"-x y\"";
+        QTest::newRow("quoted path") << "\"/opt/my editor/ed\"";
+        QTest::newRow("single quotes") << "'x'";
+        QTest::newRow("leading blank") << " notes.txt";
+        QTest::newRow("trailing blank") << "./notes.txt ";
+        QTest::newRow("tab at the edge") << "\tx";
+        QTest::newRow("leading semicolon") << ";x";
+        QTest::newRow("a lone quote") << "\"";
+        QTest::newRow("two quotes") << "\"\"";
+        QTest::newRow("quote and blank") << "\" ";
+    }
+
+    void valuesReadBackAsWritten()
+    {
+        QFETCH(QString, value);
+        const QString path = PathOf(QStringLiteral("q.ini"));
+        ProfileStore(&boxes_).WriteIniString("S", "k", value, path);
+        QCOMPARE(ProfileStore().GetIniString("S", "k", "d", path), value);
+        // Rewriting what was read changes nothing.
+        const QByteArray written = Contents(path);
+        ProfileStore(&boxes_).WriteIniString("S", "k", ProfileStore().GetIniString("S", "k", "d", path), path);
+        QCOMPARE(Contents(path), written);
+        QVERIFY(boxes_.shown.isEmpty());
+    }
+
+    // The encoding is decided from the whole file, and a write keeps it: a file
+    // whose last character was cut in half, or with a stray byte, stays UTF-8.
+    void encodingDecidedFromTheWholeFile_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("key"); // read before and after the write
+        QTest::addColumn<QString>("expected");
+
+        const QByteArray editor = "EDITOR=/x/" + QStringLiteral("エディター").toUtf8() + "/ed\r\n";
+        const QByteArray cutHon = QStringLiteral("本").toUtf8().first(2);
+        QTest::newRow("last character cut")
+            << "[S]\r\n" + editor + "NAME=" + QStringLiteral("日").toUtf8() + cutHon << "EDITOR"
+            << QStringLiteral("/x/エディター/ed");
+        QTest::newRow("only the last character, cut") << "[S]\r\nA=" + cutHon << "A" << QString::fromUtf8(cutHon);
+        QTest::newRow("a stray byte") << "[S]\r\nNAME=" + QStringLiteral("日本").toUtf8() + "\r\nB=x\xff\r\n"
+                                      << "NAME" << QStringLiteral("日本");
+        QTest::newRow("CP932 stays CP932") << "[S]\r\nNAME=" + Cp932Test + "\r\n" << "NAME"
+                                           << QStringLiteral("テスト");
+    }
+
+    void encodingDecidedFromTheWholeFile()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        const QString path = Fixture(before);
+        QCOMPARE(ProfileStore().GetIniString("S", key, "d", path), expected);
+        ProfileStore(&boxes_).WriteIniString("S", "PROJECT-NAME", QStringLiteral("日本"), path);
+        ProfileStore(&boxes_).WriteIniString("S", "LAST", QStringLiteral("x"), path);
+        ProfileStore again;
+        QCOMPARE(again.GetIniString("S", key, "d", path), expected);
+        QCOMPARE(again.GetIniString("S", "PROJECT-NAME", "d", path), QStringLiteral("日本"));
+        // The bytes that were there are kept, each line now ending in CR LF.
+        QVERIFY2(Contents(path).startsWith(before.endsWith('\n') ? before : before + "\r\n"), Contents(path));
+        QVERIFY(boxes_.shown.isEmpty());
+    }
+
+    // An edit that takes away what told the file's encoding leaves its values
+    // reading as they did: a UTF-8 file left with more stray bytes than
+    // characters gets a BOM, a CP932 file left looking like UTF-8 turns to UTF-8.
+    void encodingKeptWhenAnEditTakesAwayTheEvidence_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QString>("value"); // of B, before and after
+        QTest::addColumn<bool>("warned");
+
+        QTest::newRow("UTF-8 left mostly stray bytes")
+            << "[S]\r\nA=" + QStringLiteral("日本語").toUtf8() + "\r\nB=x\xff\xfe\r\n"
+            << Bom + "[S]\r\nB=x\xff\xfe\r\n" << QString::fromUtf8("x\xff\xfe") << false;
+        // E3 81 is one character in CP932 and a cut one in UTF-8.
+        QTest::newRow("CP932 left looking like UTF-8")
+            << "[S]\r\nA=" + Cp932Test + "\r\nB=\xe3\x81\r\n"
+            << "[S]\r\nB=" + QStringLiteral("縺").toUtf8() + "\r\n" << QStringLiteral("縺") << false;
+        // 0xFF is no CP932: such a file cannot turn to UTF-8, and the write is refused.
+        const QByteArray twoUtf8A = Utf8A + Utf8A;
+        const QByteArray undecodable = "[S]\r\nA=" + Cp932Test + "\r\nB=" + twoUtf8A + "\r\nC=\xff\r\n";
+        QTest::newRow("CP932 with a byte it cannot decode")
+            << undecodable << undecodable << QString(QStringDecoder("windows-31j").decode(twoUtf8A)) << true;
+    }
+
+    void encodingKeptWhenAnEditTakesAwayTheEvidence()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QFETCH(QString, value);
+        QFETCH(bool, warned);
+        const QString path = Fixture(before);
+        QCOMPARE(ProfileStore().GetIniString("S", "B", "d", path), value);
+        ProfileStore(&boxes_).WriteIniString("S", "A", QString(), path);
+        QCOMPARE(Contents(path), after);
+        QCOMPARE(ProfileStore().GetIniString("S", "B", "d", path), value);
+        QCOMPARE(boxes_.shown.size(), warned ? 1 : 0);
     }
 
     void encodingKeptOnWrite_data()

@@ -72,9 +72,9 @@ private slots:
         QTest::newRow("bare name") << "hello.qpj" << "" << "hello.qpj";
         QTest::newRow("quoted bare name") << "\"hello.qpj\"" << "" << "hello.qpj";
         QTest::newRow("trailing separator") << "/space/" << "/space" << "";
-        QTest::newRow("Windows path") << "C:\\work\\hello.qpj" << "C:\\work" << "hello.qpj";
-        QTest::newRow("Windows relative") << ".\\src\\a.c" << ".\\src" << "a.c";
-        QTest::newRow("mixed, last separator wins") << "src\\sub/a.c" << "src\\sub" << "a.c";
+        // On Linux a backslash is a character of a name.
+        QTest::newRow("backslash in the name") << "/space/a\\b.c" << "/space" << "a\\b.c";
+        QTest::newRow("backslash in the folder") << "src\\sub/a.c" << "src\\sub" << "a.c";
     }
 
     void splitPath()
@@ -113,27 +113,33 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("backslashInName"); // the same when empty
 
-        QTest::newRow("single dot") << "/space/./hello.c" << "/space/hello.c";
-        QTest::newRow("two dots") << "/space/sub/../hello.c" << "/space/hello.c";
-        QTest::newRow("trailing separator stays") << "/space/" << "/space/";
-        QTest::newRow("nothing to do") << "/space/hello.c" << "/space/hello.c";
-        QTest::newRow("above the root") << "/../a.c" << "/a.c";
-        QTest::newRow("root") << "/" << "/";
-        QTest::newRow("relative climbs") << "../lib/./a.c" << "../lib/a.c";
-        QTest::newRow("relative climbs after its start") << "a/../../b" << "../b";
-        QTest::newRow("doubled separators") << "/space//sub/" << "/space/sub/";
-        QTest::newRow("Windows separators") << "C:\\proj\\.\\sub\\..\\hello.c" << "C:/proj/hello.c";
-        QTest::newRow("Windows relative") << ".\\src\\a.c" << "src/a.c";
-        QTest::newRow("resolves to nothing: unchanged") << "a/.." << "a/..";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("single dot") << "/space/./hello.c" << "/space/hello.c" << QString();
+        QTest::newRow("two dots") << "/space/sub/../hello.c" << "/space/hello.c" << QString();
+        QTest::newRow("trailing separator stays") << "/space/" << "/space/" << QString();
+        QTest::newRow("nothing to do") << "/space/hello.c" << "/space/hello.c" << QString();
+        QTest::newRow("above the root") << "/../a.c" << "/a.c" << QString();
+        QTest::newRow("root") << "/" << "/" << QString();
+        QTest::newRow("relative climbs") << "../lib/./a.c" << "../lib/a.c" << QString();
+        QTest::newRow("relative climbs after its start") << "a/../../b" << "../b" << QString();
+        QTest::newRow("doubled separators") << "/space//sub/" << "/space/sub/" << QString();
+        QTest::newRow("Windows separators") << "C:\\proj\\.\\sub\\..\\hello.c" << "C:/proj/hello.c"
+                                            << "C:\\proj\\.\\sub\\..\\hello.c";
+        QTest::newRow("Windows relative") << ".\\src\\a.c" << "src/a.c" << ".\\src\\a.c";
+        QTest::newRow("backslash in a name") << "/space/./a\\b.c" << "/space/a/b.c" << "/space/a\\b.c";
+        QTest::newRow("trailing backslash") << "/space/a\\" << "/space/a/" << "/space/a\\";
+        QTest::newRow("resolves to nothing: unchanged") << "a/.." << "a/.." << QString();
+        QTest::newRow("empty") << "" << "" << QString();
     }
 
     void canonicalizePath()
     {
         QFETCH(QString, path);
         QFETCH(QString, expected);
+        QFETCH(QString, backslashInName);
         QCOMPARE(CanonicalizePath(path), expected);
+        QCOMPARE(CanonicalizePath(path, Backslash::InName), backslashInName.isEmpty() ? expected : backslashInName);
     }
 
     void makeRelativePath_data()
@@ -153,8 +159,9 @@ private slots:
         QTest::newRow("case differs") << "/Work/a.c" << "/space" << "../Work/a.c";
         QTest::newRow("common prefix is no common folder") << "/workshop/a.c" << "/space"
                                                            << "../workshop/a.c";
-        QTest::newRow("Windows, same drive") << "C:\\work\\hello.c" << "C:\\work" << "./hello.c";
-        QTest::newRow("Windows, other drive") << "D:\\x\\y.c" << "C:\\work" << "";
+        QTest::newRow("backslash in the name") << "/space/a\\b.c" << "/space" << "./a\\b.c";
+        QTest::newRow("backslash in the folder") << "/sp\\ace/a.c" << "/sp\\ace" << "./a.c";
+        QTest::newRow("backslash is no separator") << "/space/a\\b.c" << "/space/a" << "../a\\b.c";
         QTest::newRow("absolute against relative") << "/space/a.c" << "work" << "";
     }
 

@@ -125,6 +125,8 @@ void tst_EditorRule::lineArgumentsComeBeforeThePath_data()
     QTest::newRow("a quoted word stays one") << "\"-c call cursor(%l, %c)\"" << 7
                                              << QStringList{"xterm", "-e", "vi", "-c call cursor(12, 7)", "/p/a b.c"};
     QTest::newRow("empty: no line given") << "" << 3 << QStringList{"xterm", "-e", "vi", "/p/a b.c"};
+    QTest::newRow("path joined to the line") << "--goto %f:%l:%c" << 3
+                                             << QStringList{"xterm", "-e", "vi", "--goto", "/p/a b.c:12:3"};
 }
 
 void tst_EditorRule::lineArgumentsComeBeforeThePath()

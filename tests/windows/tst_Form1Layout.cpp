@@ -410,10 +410,15 @@ void tst_Form1Layout::tooSmallClientKeepsPanesInside()
     form1->resize(120, 150);
     QTRY_COMPARE(form1->windowLayout->ClientRect, form1->Client->size());
     const QRect client = form1->Client->rect();
-    for (QWidget *pane : {static_cast<QWidget *>(form1->Picture4), form1->Picture2, form1->Picture3}) {
-        QVERIFY2(pane->width() >= 0 && pane->height() >= 0, qPrintable(pane->objectName()));
-        QVERIFY2(pane->geometry().isEmpty() || client.contains(pane->geometry()),
-                 qPrintable(pane->objectName()));
+    // The layout's own rectangles: a widget would hide a negative size by taking 0.
+    const LayoutRules::PaneRects panes = LayoutRules::MdiPanes(
+        client.size(), form1->CoolBar1->height(), form1->FilePaneWidth(), form1->MessagePaneHeight());
+    for (const auto &[pane, laidOut] : {std::pair<QWidget *, QRect>{form1->Picture4, panes.Picture4},
+                                        {form1->Picture2, panes.Picture2},
+                                        {form1->Picture3, panes.Picture3}}) {
+        QVERIFY2(laidOut.width() >= 0 && laidOut.height() >= 0, qPrintable(pane->objectName()));
+        QCOMPARE(pane->geometry(), laidOut);
+        QVERIFY2(laidOut.isEmpty() || client.contains(laidOut), qPrintable(pane->objectName()));
     }
     QCOMPARE(form1->FilePaneWidth(), 300);
     // Growing again brings the wanted pane back.

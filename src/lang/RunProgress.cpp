@@ -1,0 +1,90 @@
+#include "lang/RunProgress.h"
+
+namespace {
+
+constexpr int MaxDigits = 9;
+
+void SkipBlanks(QStringView s, qsizetype &pos)
+{
+    while (pos < s.size() && s[pos] == u' ')
+        ++pos;
+}
+
+bool ReadNumber(QStringView s, qsizetype &pos, int &value)
+{
+    const qsizetype start = pos;
+    value = 0;
+    while (pos < s.size() && s[pos] >= u'0' && s[pos] <= u'9' && pos - start < MaxDigits)
+        value = value * 10 + (s[pos++].unicode() - u'0');
+    return pos > start;
+}
+
+std::optional<RunProgress> Checked(int done, int total)
+{
+    if (total <= 0 || done > total)
+        return std::nullopt;
+    return RunProgress{done, total};
+}
+
+// "[12/264] ..." or "[ 45%] ..."
+std::optional<RunProgress> BracketForm(QStringView line)
+{
+    qsizetype pos = 1;
+    int done = 0;
+    SkipBlanks(line, pos);
+    if (!ReadNumber(line, pos, done) || pos >= line.size())
+        return std::nullopt;
+    if (line[pos] == u'%')
+        return pos + 1 < line.size() && line[pos + 1] == u']' ? Checked(done, 100) : std::nullopt;
+    int total = 0;
+    if (line[pos] != u'/' || !ReadNumber(line, ++pos, total) || pos >= line.size() || line[pos] != u']')
+        return std::nullopt;
+    return Checked(done, total);
+}
+
+// "Building [=====>    ] 12/40: name": the first N/M after the word.
+std::optional<RunProgress> BuildingForm(QStringView line, qsizetype word)
+{
+    for (qsizetype slash = line.indexOf(u'/', word); slash > 0; slash = line.indexOf(u'/', slash + 1)) {
+        qsizetype start = slash;
+        while (start > 0 && line[start - 1] >= u'0' && line[start - 1] <= u'9')
+            --start;
+        int done = 0;
+        int total = 0;
+        qsizetype pos = start;
+        if (start == slash || (start > 0 && line[start - 1] != u' ') || !ReadNumber(line, pos, done))
+            continue;
+        pos = slash + 1;
+        if (ReadNumber(line, pos, total) && (pos == line.size() || line[pos] == u':' || line[pos] == u' '))
+            return Checked(done, total);
+    }
+    return std::nullopt;
+}
+
+std::optional<RunProgress> LineProgress(QStringView line)
+{
+    qsizetype start = 0;
+    SkipBlanks(line, start);
+    line = line.sliced(start);
+    if (line.startsWith(u'['))
+        return BracketForm(line);
+    const qsizetype word = line.indexOf(u"Building");
+    return word < 0 ? std::nullopt : BuildingForm(line, word);
+}
+
+} // namespace
+
+std::optional<RunProgress> ProgressIn(QStringView text)
+{
+    std::optional<RunProgress> last;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        if (const std::optional<RunProgress> found = LineProgress(text.sliced(start, end - start)))
+            last = found;
+        start = end + 1;
+    }
+    return last;
+}
