@@ -1,9 +1,7 @@
 // Finding an editor's windows: the top-level clients of its processes, at once or as they are mapped.
 #include "platform/X11Windows.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
-#include <QFile>
 #include <QTimer>
 
 #include "platform/X11Properties.h"
@@ -15,63 +13,8 @@
 #include <X11/Xutil.h>
 #include <xcb/xcb.h>
 
-#include <unistd.h>
-
 using namespace XcbRequests;
 using namespace WindowProperties;
-
-namespace {
-
-// Fields of /proc/<pid>/stat behind the command name: state, ppid, pgrp, session.
-struct ProcStat
-{
-    qint64 parent = 0;
-    qint64 session = 0;
-};
-
-ProcStat ReadProcStat(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray line = file.readAll();
-    // The command name may hold blanks and parentheses: the fields start after the last ')'.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
-    if (fields.size() < 4)
-        return {};
-    return {fields.at(1).toLongLong(), fields.at(3).toLongLong()};
-}
-
-bool DescendsFrom(qint64 pid, qint64 ancestor)
-{
-    for (int depth = 0; pid > 1 && depth < 64; ++depth) {
-        if (pid == ancestor)
-            return true;
-        pid = ReadProcStat(pid).parent;
-    }
-    return false;
-}
-
-bool BelongsToEditor(qint64 pid, const EditorProcess &editor)
-{
-    if (pid <= 0 || pid == QCoreApplication::applicationPid())
-        return false;
-    if (pid == editor.pid || DescendsFrom(pid, editor.pid))
-        return true;
-    return editor.session != 0 && ReadProcStat(pid).session == editor.session;
-}
-
-} // namespace
-
-EditorProcess EditorProcess::Of(qint64 pid)
-{
-    EditorProcess editor;
-    editor.pid = pid;
-    const qint64 session = ReadProcStat(pid).session;
-    if (session > 0 && session != getsid(0))
-        editor.session = session;
-    return editor;
-}
 
 QList<quintptr> X11Windows::EditorTopLevels(const EditorProcess &editor)
 {
@@ -156,7 +99,7 @@ bool X11Windows::Qualifies(quintptr client, const EditorProcess &editor, WindowL
     if (lookRequest)
         *look = ReadLook(connection, *lookRequest);
     const qint64 pid = PropertyValues32(pidReply.get(), XCB_ATOM_CARDINAL).value(0);
-    const bool qualifies = BelongsToEditor(pid, editor) && attributes && !attributes->override_redirect
+    const bool qualifies = editor.Owns(pid) && attributes && !attributes->override_redirect
                            && attributes->map_state == XCB_MAP_STATE_VIEWABLE && owner && owner->type == XCB_NONE;
     if (qualifies)
         ended_.remove(client);

@@ -55,6 +55,12 @@ bool X11Windows::IsWindow(quintptr window) const
     return exists;
 }
 
+// One question: a window that is gone gives no process id.
+bool X11Windows::IsWindowOf(quintptr window, const EditorProcess &editor) const
+{
+    return window != 0 && !ended_.contains(window) && editor.Owns(WindowPid(window));
+}
+
 bool X11Windows::IsMapped(quintptr window) const
 {
     if (!display_ || window == 0)

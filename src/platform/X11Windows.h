@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/EditorProcess.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QElapsedTimer>
 #include <QHash>
@@ -23,17 +25,6 @@ union _XEvent;
 struct xcb_configure_notify_event_t;
 struct xcb_reparent_notify_event_t;
 
-// The editor process whose windows are looked for. A forking editor's windows
-// belong to a child that may outlive its parent; that child still shares the
-// session of the started process (a detached start gives the editor a session of
-// its own), so the session is noted while the started process is alive.
-struct EditorProcess
-{
-    qint64 pid = 0;
-    qint64 session = 0; // 0: unknown or shared with us, not used
-
-    static EditorProcess Of(qint64 pid);
-};
 
 // A client's input model (ICCCM): its input hint, and whether it lists WM_TAKE_FOCUS.
 struct InputModel
@@ -101,6 +92,11 @@ public:
     // --- A window's look and properties (X11WindowLook.cpp)
 
     bool IsWindow(quintptr window) const;
+    // The window is there and belongs to the editor: a closed window's id may
+    // have gone to another client's window.
+    bool IsWindowOf(quintptr window, const EditorProcess &editor) const;
+    // The process id the window's client gives (_NET_WM_PID), 0 when it gives none.
+    qint64 WindowPid(quintptr window) const;
     bool IsMapped(quintptr window) const;
     QSize WindowSize(quintptr window) const;
     QString WindowTitle(quintptr window) const;
@@ -247,7 +243,6 @@ private:
     // Properties (X11WindowLook.cpp).
     LookRequest RequestLook(xcb_connection_t *connection, quint32 window) const;
     WindowLook ReadLook(xcb_connection_t *connection, const LookRequest &request) const;
-    qint64 WindowPid(quintptr window) const;
     quint32 FirstValue(quintptr window, unsigned long atom, unsigned long type) const;
     bool HasProperty(quintptr window, unsigned long atom) const;
     // WM_STATE says Normal or Iconic: a window manager holds the window.

@@ -59,11 +59,12 @@ void Form1::Del_File()
 
     const bool source = Form2::IsSourceKey(key);
     uC_FileHead &files = source ? ctx.SourceFiles : ctx.OtherFiles;
+    // Closed while the file still names its window.
     const auto entry = files.Item(key);
-    const quintptr hWnd = entry ? entry->hWnd : 0;
+    if (entry)
+        CloseEditorWindow(*entry);
     if (entry && files.Remove(key))
         (source ? ctx.SourceCount : ctx.OtherCount) = static_cast<qint16>(files.Count());
-    CloseEditorWindow(hWnd);
     RemoveFileFromTree(key);
     Save_Project();
 }

@@ -145,8 +145,8 @@ bool Form2::OpenNode(const QString &key, bool inEditor)
 // and raised; a file that went to its associated program has no window of ours.
 void Form2::OpenEntry(clsFileHead &entry)
 {
-    auto isLive = [this](quintptr hWnd) { return form1_ && form1_->IsEditorWindow(hWnd); };
-    if (!isLive(entry.hWnd)) {
+    auto isLive = [this](const clsFileHead &file) { return form1_ && form1_->IsEditorWindow(file); };
+    if (!isLive(entry)) {
         ctx.OpenKey = entry.Key;
         if (ctx.OpenKind != u"o" || ctx.EditorOnly) {
             if (form1_)
@@ -158,9 +158,9 @@ void Form2::OpenEntry(clsFileHead &entry)
             });
         }
     }
-    if (!isLive(entry.hWnd))
+    if (!isLive(entry))
         return;
-    form1_->RaiseEditorWindow(entry.hWnd, ctx.OpenKind != u"o");
+    form1_->RaiseEditorWindow(entry, ctx.OpenKind != u"o");
 }
 
 QString Form2::SelectedFileKey() const

@@ -39,7 +39,7 @@ void EnumEditorWindow(AppContext &ctx, const EditorWindows &windows, quintptr hw
         const auto entry = ctx.SourceFiles.Item(ctx.OpenKey);
         // The window offered is alive: an entry that holds it (its id given to
         // a new window) takes it again without asking the server.
-        if (!entry || (entry->hWnd != hwnd && windows.IsWindow(entry->hWnd)))
+        if (!entry || (entry->hWnd != hwnd && windows.IsEditorWindow(*entry)))
             return;
         entry->hWnd = hwnd;
         ctx.CaptureDone = true;

@@ -2,6 +2,7 @@
 #include "windows/EditorHost.h"
 
 #include "app/AppContext.h"
+#include "lang/MessageLog.h"
 #include "platform/FileIcons.h"
 #include "platform/ProcessTree.h"
 #include "windows/EditorCapture.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QWindow>
 
@@ -72,6 +74,12 @@ EditorHost *EditorHost::Install(Form1 &form1)
                     return slot.entry->FileName;
         return QString();
     };
+    connect(host, &EditorHost::windowEnded, &form1, &Form1::ForgetEditorWindow);
+    connect(host, &EditorHost::keptOpen, &form1, [host, &ctx](quintptr hWnd) {
+        PutMessage(ctx, QStringLiteral("%1 のエディターを閉じると、保存していない変更は失われます。"
+                                       "閉じずにデスクトップに残しました。\r\n")
+                            .arg(host->fileNameOf(hWnd)));
+    });
     new EditorWindowMenu(form1, *host);
     return host;
 }
@@ -79,6 +87,11 @@ EditorHost *EditorHost::Install(Form1 &form1)
 bool EditorHost::IsWindow(quintptr hWnd) const
 {
     return x11_.IsWindow(hWnd);
+}
+
+bool EditorHost::IsEditorWindow(const clsFileHead &file) const
+{
+    return x11_.IsWindowOf(file.hWnd, file.editor);
 }
 
 void EditorHost::PrepareSubWindow()
@@ -94,7 +107,7 @@ void EditorHost::ShowSubWindowFor(const QString &fileName)
     PrepareSubWindow();
     spare_->setWindowTitle(fileName);
     spare_->setWindowIcon(FileIcons::Associated(fileName));
-    ShowSubWindow(spare_, true);
+    ShowSubWindow(spare_, PanePlace{});
 }
 
 void EditorHost::EndEditorStart()
@@ -195,9 +208,19 @@ void EditorHost::Activate(quintptr hWnd)
         x11_.Activate(hWnd);
 }
 
+// A terminal asked to close ends the program it runs (vi, say) with whatever
+// that holds unsaved, without a question: such an editor's window goes to the
+// desktop instead, open, where the user can save and quit. Other editors ask
+// about unsaved text themselves.
 void EditorHost::RequestClose(quintptr hWnd)
 {
-    x11_.SendCloseRequest(hWnd);
+    if (!EditorProcess::RunsTerminalProgram(x11_.WindowPid(hWnd))) {
+        x11_.SendCloseRequest(hWnd);
+        return;
+    }
+    if (SubWindowOf(hWnd))
+        GiveBackToDesktop(hWnd);
+    emit keptOpen(hWnd);
 }
 
 void EditorHost::PlaceOnDesktop(quintptr hWnd)
@@ -208,6 +231,8 @@ void EditorHost::PlaceOnDesktop(quintptr hWnd)
                           ? SdiEditorPosition(corner, x11_.FrameGeometry(hWnd).size(), main->frameGeometry())
                           : corner;
     x11_.RestoreAndRaise(hWnd, at);
+    x11_.StartWatch(hWnd);
+    x11_.FinishWatch();
 }
 
 void EditorHost::NoteStartedEditor(qint64 pid)
@@ -264,11 +289,12 @@ bool EditorHost::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::Close:
         // The editor decides: it may ask about unsaved text first. Its window's
-        // end takes the sub-window away.
+        // end takes the sub-window away. The request may take the sub-window
+        // away itself: not while it handles its close.
         if (qobject_cast<QMdiSubWindow *>(watched)) {
             if (const quintptr hWnd = CapturedIn(watched)) {
                 event->ignore();
-                RequestClose(hWnd);
+                QTimer::singleShot(0, this, [this, hWnd] { RequestClose(hWnd); });
                 return true;
             }
         }
@@ -284,6 +310,8 @@ bool EditorHost::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::Resize:
+        if (pane_ && watched == pane_->viewport())
+            FollowPaneSize(static_cast<QResizeEvent *>(event)->oldSize());
         if (const quintptr hWnd = CapturedIn(watched)) {
             if (!sizingSubWindow_ && qobject_cast<QMdiSubWindow *>(watched))
                 sizedByUser_.insert(hWnd);

@@ -20,7 +20,9 @@ class QWindow;
 
 // Hosts the editors' X11 windows: in the editor pane as MDI sub-windows (each
 // foreign window in a native widget of its own) or on the desktop. A window
-// taken for the first time fills the pane; until the user sizes its
+// taken for the first time fills the pane, and keeps filling it as the pane
+// changes size; one that comes back from the desktop returns to its place in
+// the pane. Sub-windows are kept within the pane. Until the user sizes its
 // sub-window, the sub-window follows the editor's own size requests. The
 // sub-window shows the editor's title and icon. Gives captured editors the
 // keyboard when their sub-window is activated or clicked, and our widgets when
@@ -46,7 +48,8 @@ public:
     // Creates the host of form1's editor pane and hands it to form1.
     static EditorHost *Install(Form1 &form1);
 
-    bool IsWindow(quintptr hWnd) const override;
+    bool IsWindow(quintptr hWnd) const;
+    bool IsEditorWindow(const clsFileHead &file) const override;
     void TakeIntoPane(quintptr hWnd) override;
     void GiveBackToDesktop(quintptr hWnd) override;
     void RestoreAndRaise(quintptr hWnd) override;
@@ -55,6 +58,7 @@ public:
 
     // A window on the desktop: restored, raised and moved to the screen's
     // top-left, or just below the main window where it would cover it there.
+    // Its end is watched for from then on.
     void PlaceOnDesktop(quintptr hWnd);
     // Raises the window and gives it the keyboard, in the pane or on the desktop.
     void Activate(quintptr hWnd);
@@ -85,6 +89,7 @@ public:
     bool LookForEditorWindow();
     // The started editor, or a process of its session, is still running.
     bool EditorRunning() const;
+    const EditorProcess &StartedEditor() const { return editor_; }
     // The started editor's unowned top-level windows, in stacking order (as the
     // wait just found them, when it found any).
     QList<quintptr> EditorTopLevels();
@@ -101,11 +106,24 @@ public:
 signals:
     // The window sits in the pane, shown.
     void windowCaptured(quintptr hWnd);
+    // The window has ended, or its editor withdrew it from the pane: it is no
+    // file's window any more.
+    void windowEnded(quintptr hWnd);
+    // A close request was not sent: the editor runs a program on a terminal,
+    // which would end unsaved. Its window is on the desktop, open.
+    void keptOpen(quintptr hWnd);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Where a window's sub-window was when the window left for the desktop.
+    struct PanePlace
+    {
+        bool fills = true;
+        QRect geometry;
+    };
+
     struct Captured
     {
         QPointer<QMdiSubWindow> sub;
@@ -120,9 +138,9 @@ private:
     // The take and the hold (EditorHostTake.cpp).
     QMdiSubWindow *NewSubWindow();
     void PrepareSubWindow();
-    void ShowSubWindow(QMdiSubWindow *sub, bool fill);
+    void ShowSubWindow(QMdiSubWindow *sub, const PanePlace &place);
     // Puts the window into its sub-window, shown, and starts looking after it.
-    void Hold(quintptr hWnd, QMdiSubWindow *sub, bool fill, InputModel input);
+    void Hold(quintptr hWnd, QMdiSubWindow *sub, const PanePlace &place, InputModel input);
     void Forget(quintptr hWnd);
     void RemoveSubWindow(QMdiSubWindow *sub);
     void OnDestroyed(quintptr hWnd);
@@ -151,6 +169,9 @@ private:
     void ScheduleGeometryConfirmation();
     void ScheduleGeometryConfirmationFor(const QObject *watched);
     void ConfirmMovedWindows();
+    void FollowPaneSize(QSize oldSize);
+    bool FillsPane(const QMdiSubWindow *sub) const;
+    void KeepInPane(QMdiSubWindow *sub);
 
     quintptr CapturedIn(const QObject *object) const;
     void ShowTitle(quintptr hWnd);
@@ -164,7 +185,7 @@ private:
     EditorProcess editor_;
     QList<quintptr> foundByWait_;
     QHash<quintptr, Captured> captured_;
-    QSet<quintptr> takenBefore_; // windows that have been in the pane
+    QHash<quintptr, PanePlace> places_; // windows that have been in the pane
     QSet<quintptr> sizedByUser_; // windows whose sub-window the user has sized
     QSet<quintptr> unsettled_;   // windows put back, to be looked at again
     QTimer settleCheck_;

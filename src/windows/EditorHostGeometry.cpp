@@ -6,6 +6,8 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 
+#include <algorithm>
+
 void EditorHost::SizeSubWindowFor(QMdiSubWindow *sub, QSize windowSize)
 {
     const QScopedValueRollback sizing(sizingSubWindow_, true);
@@ -81,4 +83,39 @@ void EditorHost::ScheduleGeometryConfirmationFor(const QObject *watched)
     // it a moment later: the editors are told once more then.
     if (watched == pane_->window())
         lateConfirmation_.start();
+}
+
+bool EditorHost::FillsPane(const QMdiSubWindow *sub) const
+{
+    return sub->isMaximized() || sub->geometry() == QRect(QPoint(0, 0), pane_->viewport()->size());
+}
+
+// Larger than the pane, or partly outside it, a sub-window's frame and its
+// close button would be out of reach.
+void EditorHost::KeepInPane(QMdiSubWindow *sub)
+{
+    const QSize room = pane_->viewport()->size();
+    QRect geometry = sub->geometry();
+    geometry.setSize(geometry.size().boundedTo(room));
+    geometry.moveTo(std::clamp(geometry.x(), 0, room.width() - geometry.width()),
+                    std::clamp(geometry.y(), 0, room.height() - geometry.height()));
+    if (geometry != sub->geometry())
+        sub->setGeometry(geometry);
+}
+
+// A sub-window that filled the pane (maximized, restored, a splitter moved)
+// fills it at its new size; the others stay within it.
+void EditorHost::FollowPaneSize(QSize oldSize)
+{
+    const QScopedValueRollback sizing(sizingSubWindow_, true);
+    const QRect filled(QPoint(0, 0), oldSize);
+    const QList<QMdiSubWindow *> subs = pane_->subWindowList();
+    for (QMdiSubWindow *sub : subs) {
+        if (sub->isMaximized() || sub->isMinimized())
+            continue;
+        if (sub->geometry() == filled)
+            sub->setGeometry(QRect(QPoint(0, 0), pane_->viewport()->size()));
+        else
+            KeepInPane(sub);
+    }
 }

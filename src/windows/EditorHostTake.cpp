@@ -31,6 +31,16 @@ void RestackNativeSiblings(QWidget *widget)
 // a press near its edge would start a resize.
 class WindowHolder : public QWidget
 {
+public:
+    // Cascading gives each sub-window its size hint: three quarters of the
+    // pane leave room for the editor and for the title bars of the others.
+    QSize sizeHint() const override
+    {
+        const auto *sub = qobject_cast<const QMdiSubWindow *>(parentWidget());
+        const QMdiArea *pane = sub ? sub->mdiArea() : nullptr;
+        return pane ? pane->viewport()->size() * 3 / 4 : QWidget::sizeHint();
+    }
+
 protected:
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
@@ -75,22 +85,29 @@ void EditorHost::TakeIntoPane(quintptr hWnd)
     entry.managerTakesLate = x11_.FinishWithdraw();
     entry.taken.start();
     captured_.insert(hWnd, entry);
-    Hold(hWnd, sub, !takenBefore_.contains(hWnd), look.input);
-    takenBefore_.insert(hWnd);
+    Hold(hWnd, sub, places_.value(hWnd), look.input);
+    places_.insert(hWnd, PanePlace{false, {}});
 }
 
-// The first time the sub-window fills the pane; later it keeps the window's size.
-void EditorHost::ShowSubWindow(QMdiSubWindow *sub, bool fill)
+// The first time the sub-window fills the pane; back from the desktop it takes
+// the place it had; otherwise it keeps the window's size.
+void EditorHost::ShowSubWindow(QMdiSubWindow *sub, const PanePlace &place)
 {
     const QScopedValueRollback sizing(sizingSubWindow_, true);
     const QSize size = sub->widget()->size();
-    sub->resize(fill ? pane_->viewport()->size() : size);
+    sub->resize(place.fills ? pane_->viewport()->size() : size);
     pane_->addSubWindow(sub);
     sub->show();
     RestackNativeSiblings(pane_);
-    if (!fill)
+    if (place.fills) {
+        sub->move(0, 0);
+    } else if (place.geometry.isValid()) {
+        sub->setGeometry(place.geometry);
+        KeepInPane(sub);
+    } else {
         SizeSubWindowFor(sub, size);
-    sub->move(0, 0);
+        sub->move(0, 0);
+    }
 }
 
 // The window goes in at its own size, and is sized to the holder as the holder
@@ -98,7 +115,7 @@ void EditorHost::ShowSubWindow(QMdiSubWindow *sub, bool fill)
 // to the program it runs). Qt waits for the server as it shows the sub-window,
 // and the put-in is done by then. A sub-window shown already gives the window
 // its holder's size as it goes in.
-void EditorHost::Hold(quintptr hWnd, QMdiSubWindow *sub, bool fill, InputModel input)
+void EditorHost::Hold(quintptr hWnd, QMdiSubWindow *sub, const PanePlace &place, InputModel input)
 {
     const quintptr frame = sub->widget()->winId();
     captured_[hWnd].frame = frame;
@@ -111,7 +128,7 @@ void EditorHost::Hold(quintptr hWnd, QMdiSubWindow *sub, bool fill, InputModel i
     } else {
         x11_.StartPutInto(hWnd, frame);
         const QScopedValueRollback holding(holding_, hWnd);
-        ShowSubWindow(sub, fill);
+        ShowSubWindow(sub, place);
     }
     x11_.FinishWatch();
     const quintptr parent = x11_.FinishPutInto();
@@ -161,6 +178,8 @@ void EditorHost::GiveBackToDesktop(quintptr hWnd)
     // Out of our windows first: destroying them would destroy the editor's window
     // with them. The window stays watched: its end must be known, or a new
     // window given its id would pass for it.
+    if (it->sub && pane_)
+        places_.insert(hWnd, PanePlace{FillsPane(it->sub), it->sub->geometry()});
     x11_.MoveToRoot(hWnd, ScreenGeometry(*it));
     Forget(hWnd);
     // Our windows are gone on the server before the window shows on its own.
@@ -216,9 +235,10 @@ void EditorHost::RemoveSubWindow(QMdiSubWindow *sub)
 
 void EditorHost::OnDestroyed(quintptr hWnd)
 {
-    takenBefore_.remove(hWnd);
+    places_.remove(hWnd);
     sizedByUser_.remove(hWnd);
     Forget(hWnd);
+    emit windowEnded(hWnd);
 }
 
 // An editor that withdraws its window (hides it on quitting, say) while Qt
@@ -236,6 +256,7 @@ void EditorHost::OnUnmapped(quintptr hWnd)
     }
     x11_.MoveToRoot(hWnd, ScreenGeometry(*it));
     Forget(hWnd);
+    emit windowEnded(hWnd);
 }
 
 void EditorHost::OnReparented(quintptr hWnd, quintptr parent)

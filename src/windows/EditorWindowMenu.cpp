@@ -23,7 +23,7 @@ QList<quintptr> EditorWindowMenu::OpenEditors() const
         for (const auto &slot : *files) {
             const quintptr hWnd = slot.entry->hWnd;
             if (hWnd != 0 && !editors.contains(hWnd) && (host_.SubWindowOf(hWnd) != nullptr) == inPane
-                && host_.IsWindow(hWnd))
+                && host_.IsEditorWindow(*slot.entry))
                 editors.append(hWnd);
         }
     return editors;

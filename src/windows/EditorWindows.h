@@ -1,5 +1,7 @@
 #pragma once
 
+#include "project/FileHead.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -12,8 +14,9 @@ class EditorWindows
 {
 public:
     virtual ~EditorWindows() = default;
-    // True while the window exists.
-    virtual bool IsWindow(quintptr hWnd) const = 0;
+    // True while the file's window exists and belongs to the editor started
+    // for the file: X gives a closed window's id to the next window made.
+    virtual bool IsEditorWindow(const clsFileHead &file) const = 0;
     // MDI: the window goes into the editor pane as a sub-window (a window that
     // is gone is left alone).
     virtual void TakeIntoPane(quintptr hWnd) = 0;
@@ -23,7 +26,8 @@ public:
     virtual void RestoreAndRaise(quintptr hWnd) = 0;
     // Raises the window without restoring it.
     virtual void Raise(quintptr hWnd) = 0;
-    // Sends one polite close request (WM_DELETE_WINDOW).
+    // Sends one polite close request (WM_DELETE_WINDOW); an editor that would
+    // end a program on its terminal unasked goes to the desktop instead, open.
     virtual void RequestClose(quintptr hWnd) = 0;
 };
 
@@ -33,10 +37,10 @@ public:
 class RecordingEditorWindows : public EditorWindows
 {
 public:
-    bool IsWindow(quintptr hWnd) const override
+    bool IsEditorWindow(const clsFileHead &file) const override
     {
-        asked.append(hWnd);
-        return live.contains(hWnd);
+        asked.append(file.hWnd);
+        return live.contains(file.hWnd);
     }
     void TakeIntoPane(quintptr hWnd) override { Record("take", hWnd); }
     void GiveBackToDesktop(quintptr hWnd) override { Record("give", hWnd); }

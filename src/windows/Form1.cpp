@@ -185,25 +185,35 @@ void Form1::ShowFilePopup(const QPoint &globalPos)
     mnuPopup->popup(globalPos);
 }
 
-bool Form1::IsEditorWindow(quintptr hWnd) const
+bool Form1::IsEditorWindow(const clsFileHead &file) const
 {
-    return editorWindows && hWnd != 0 && editorWindows->IsWindow(hWnd);
+    return editorWindows && file.hWnd != 0 && editorWindows->IsEditorWindow(file);
 }
 
-void Form1::RaiseEditorWindow(quintptr hWnd, bool restore)
+void Form1::RaiseEditorWindow(const clsFileHead &file, bool restore)
 {
-    if (!IsEditorWindow(hWnd))
+    if (!IsEditorWindow(file))
         return;
     if (restore)
-        editorWindows->RestoreAndRaise(hWnd);
+        editorWindows->RestoreAndRaise(file.hWnd);
     else
-        editorWindows->Raise(hWnd);
+        editorWindows->Raise(file.hWnd);
 }
 
-void Form1::CloseEditorWindow(quintptr hWnd)
+void Form1::CloseEditorWindow(const clsFileHead &file)
 {
-    if (IsEditorWindow(hWnd))
-        editorWindows->RequestClose(hWnd);
+    if (IsEditorWindow(file))
+        editorWindows->RequestClose(file.hWnd);
+}
+
+void Form1::ForgetEditorWindow(quintptr hWnd)
+{
+    for (const uC_FileHead *files : {&ctx.SourceFiles, &ctx.OtherFiles})
+        for (const auto &slot : *files)
+            if (slot.entry->hWnd == hWnd) {
+                slot.entry->hWnd = 0;
+                slot.entry->editor = {};
+            }
 }
 
 void Form1::EnableProjectMenus()
@@ -315,7 +325,7 @@ void Form1::ReleaseEditorWindows(const uC_FileHead &files)
         return;
     for (const auto &slot : files) {
         const quintptr window = slot.entry->hWnd;
-        if (window == 0 || !editorWindows->IsWindow(window))
+        if (window == 0 || !editorWindows->IsEditorWindow(*slot.entry))
             continue;
         editorWindows->GiveBackToDesktop(window);
         editorWindows->RequestClose(window);

@@ -92,9 +92,12 @@ public:
     void ShowProjectFilePath(const QString &path);
     void CheckWindowModeMenu(int mode);
     void ShowFilePopup(const QPoint &globalPos);
-    bool IsEditorWindow(quintptr hWnd) const;
-    void RaiseEditorWindow(quintptr hWnd, bool restore);
-    void CloseEditorWindow(quintptr hWnd);
+    bool IsEditorWindow(const clsFileHead &file) const;
+    void RaiseEditorWindow(const clsFileHead &file, bool restore);
+    void CloseEditorWindow(const clsFileHead &file);
+    // The window has ended (or its editor withdrew it): the files it was open
+    // for forget it.
+    void ForgetEditorWindow(quintptr hWnd);
 
 signals:
     // The menu commands that dialogs and the file list carry out.

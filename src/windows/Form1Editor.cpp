@@ -2,6 +2,7 @@
 #include "windows/Form1.h"
 
 #include "app/AppContext.h"
+#include "lang/MessageLog.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProcessStart.h"
 #include "windows/EditorCapture.h"
@@ -34,7 +35,7 @@ void PlaceEditorWindow(Form1 &form1, const uC_FileHead::Entry &entry)
     if (form1.ctx.WndMode == 1) {
         windows->TakeIntoPane(entry->hWnd);
         windows->RestoreAndRaise(entry->hWnd);
-    } else if (form1.editorHost && windows->IsWindow(entry->hWnd)) {
+    } else if (form1.editorHost && windows->IsEditorWindow(*entry)) {
         form1.editorHost->PlaceOnDesktop(entry->hWnd);
     }
 }
@@ -48,6 +49,15 @@ uC_FileHead::Entry PlacedEntry(const AppContext &ctx)
     if (ctx.OpenKind != QLatin1String("o") || ctx.EditorOnly)
         return ctx.OtherFiles.Item(ctx.OpenKey);
     return {};
+}
+
+// The entry the capture rule just gave a window of the started editor; null
+// when it gave none.
+uC_FileHead::Entry CapturingEntry(const AppContext &ctx, bool windowsOffered)
+{
+    if (ctx.OpenKind == QLatin1String("c"))
+        return ctx.CaptureDone ? ctx.SourceFiles.Item(ctx.OpenKey) : uC_FileHead::Entry();
+    return windowsOffered ? ctx.OtherFiles.Item(ctx.OpenKey) : uC_FileHead::Entry();
 }
 
 // Waits until the editor shows a window it may be captured by, at most the
@@ -103,8 +113,8 @@ QString Form1::OpenEditorAt(const QString &path, int line, int column)
                    ? QStringLiteral("エディターを起動できませんでした: %1").arg(ctx.EditorPath)
                    : QString();
     }
-    if (IsEditorWindow(entry->hWnd)) {
-        RaiseEditorWindow(entry->hWnd, true);
+    if (IsEditorWindow(*entry)) {
+        RaiseEditorWindow(*entry, true);
         return QStringLiteral("%1 は既にエディターで開いています。%2 行目へは移動できませんでした")
             .arg(entry->FileName, QString::number(line));
     }
@@ -145,8 +155,11 @@ void Form1::Get_hWnd()
 {
     ctx.CaptureDone = false;
     if (editorHost && editorWindows) {
-        for (const quintptr window : editorHost->EditorTopLevels())
+        const QList<quintptr> windows = editorHost->EditorTopLevels();
+        for (const quintptr window : windows)
             EnumEditorWindow(ctx, *editorWindows, window);
+        if (const uC_FileHead::Entry entry = CapturingEntry(ctx, !windows.isEmpty()))
+            entry->editor = editorHost->StartedEditor();
     }
     Open_File();
     ctx.CaptureDone = false;
@@ -154,7 +167,11 @@ void Form1::Get_hWnd()
 
 void Form1::Open_File()
 {
-    PlaceEditorWindow(*this, PlacedEntry(ctx));
+    const uC_FileHead::Entry entry = PlacedEntry(ctx);
+    if (entry && entry->hWnd == 0 && editorHost && !editorHost->EditorRunning())
+        PutMessage(ctx, QStringLiteral("%1: エディターはウィンドウを開かずに終了しました。%2\r\n")
+                            .arg(entry->FileName, ctx.EditorPath));
+    PlaceEditorWindow(*this, entry);
     if (editorHost)
         editorHost->EndEditorStart();
     EndOpen(*this);

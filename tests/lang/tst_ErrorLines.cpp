@@ -160,7 +160,7 @@ void tst_ErrorLines::doubleClickOnTheSecondErrorOpensItsLine()
 
     QTRY_COMPARE(f.Arguments(), "+7\n" + f.ctx.ProjectDir + "/util.c");
     const auto entry = f.ctx.SourceFiles.Item("_cutil.c");
-    QTRY_VERIFY(entry->hWnd != 0 && f.form1->editorWindows->IsWindow(entry->hWnd));
+    QTRY_VERIFY(entry->hWnd != 0 && f.form1->IsEditorWindow(*entry));
     QCOMPARE(f.SelectedLine(), second);
     QVERIFY(f.form3->statusLine->isHidden());
 

@@ -4,6 +4,7 @@
 #include "windows/EditorHost.h"
 #include "windows/Form1.h"
 #include "windows/Form9.h"
+#include "windows/WindowPos.h"
 #include "XView.h"
 
 #include <QApplication>
@@ -189,11 +190,18 @@ private slots:
     void closingTheSubWindowAsksTheEditor();
     void reopensAfterTheEditorClosedItsWindow_data();
     void reopensAfterTheEditorClosedItsWindow();
+    void aClosedEditorsWindowIsNoLongerTheFiles_data();
+    void aClosedEditorsWindowIsNoLongerTheFiles();
     void modeSwitchMovesWindowsWithoutLosingThem_data();
     void modeSwitchMovesWindowsWithoutLosingThem();
     void sdiPlacesTheWindowAtTheScreenTopLeft_data();
     void sdiPlacesTheWindowAtTheScreenTopLeft();
     void sdiLeavesNoEditorInTheHiddenPane();
+    void aSubWindowThatFillsThePaneFollowsIt_data();
+    void aSubWindowThatFillsThePaneFollowsIt();
+    void arrangedEditorsGetAUsableSize_data();
+    void arrangedEditorsGetAUsableSize();
+    void theArrangementSurvivesSdi();
     void windowFollowsTheEditorsOwnSizeUntilTheUserSizesIt_data();
     void windowFollowsTheEditorsOwnSizeUntilTheUserSizesIt();
     void popupsOpenAtThePointer_data();
@@ -209,6 +217,8 @@ private slots:
     void failedStartEndsTheOpenCleanly();
     void exitGivesWindowsBackBeforeAskingThemToClose();
     void capturesXtermRunningVi();
+    void aTerminalEditorIsNotClosedUnasked_data();
+    void aTerminalEditorIsNotClosedUnasked();
     void queriesLeaveNoEventBehind_data();
     void queriesLeaveNoEventBehind();
     void windowGoneBeforeItIsWatchedIsReportedEnded();
@@ -696,7 +706,7 @@ void tst_EditorCapture::closingTheSubWindowAsksTheEditor()
         QTRY_VERIFY(!host_->SubWindowOf(window));
         QTRY_VERIFY(form1_->Picture4->subWindowList().isEmpty());
         QVERIFY(!host_->IsWindow(window));
-        QCOMPARE(entry->hWnd, window); // kept; readers test it with IsWindow
+        QCOMPARE(entry->hWnd, quintptr(0)); // forgotten as the window ended
     } else {
         QTest::qWait(200); // give a wrongly removed sub-window time to go
         QCOMPARE(host_->SubWindowOf(window), sub);
@@ -733,6 +743,52 @@ void tst_EditorCapture::reopensAfterTheEditorClosedItsWindow()
     QVERIFY(host_->IsWindow(entry->hWnd));
     QCOMPARE(host_->SubWindowOf(entry->hWnd) != nullptr, reopenMode == 1);
     QCOMPARE(form1_->Picture4->subWindowList().size(), reopenMode == 1 ? 1 : 0);
+}
+
+void tst_EditorCapture::aClosedEditorsWindowIsNoLongerTheFiles_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("in the pane") << 1;
+    QTest::newRow("on the desktop") << 2;
+    QTest::newRow("on the desktop, window manager") << 2;
+}
+
+// X gives a closed window's id to the next window made, often the next
+// editor's: the file whose editor was quit must not take that window for its own.
+void tst_EditorCapture::aClosedEditorsWindowIsNoLongerTheFiles()
+{
+    QFETCH(int, mode);
+    if (mode != ctx_->WndMode)
+        form1_->WndModeChg(mode);
+    clsFileHead *a = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
+    clsFileHead *b = AddEntry(QStringLiteral("c"), QStringLiteral("b.c"));
+    Open(a, QStringLiteral("c"), QString());
+    const quintptr first = a->hWnd;
+    QVERIFY(first);
+    const EditorProcess quitEditor = a->editor;
+    QCOMPARE(quitEditor.pid, ctx_->procInfo.pid);
+    host_->RequestClose(first);
+    QTRY_COMPARE(a->hWnd, quintptr(0));
+
+    Open(b, QStringLiteral("c"), QString());
+    QVERIFY(b->hWnd);
+    QVERIFY(form1_->IsEditorWindow(*b));
+    // Had a.c's entry kept the id, and b.c's window been given it, a.c would
+    // still not own b.c's window.
+    clsFileHead stale = *a;
+    stale.hWnd = b->hWnd;
+    stale.editor = quitEditor;
+    QVERIFY(!form1_->IsEditorWindow(stale));
+
+    // a.c gets an editor of its own, as any file without one.
+    QCOMPARE(form1_->OpenEditorAt(a->FullPath, 3, 1), QString());
+    started_ << ctx_->procInfo.pid;
+    QTRY_COMPARE(ReportOf().Windows(QStringLiteral("map")).size(), 3);
+    QCOMPARE(a->hWnd, ReportOf().Windows(QStringLiteral("map")).last());
+    QVERIFY(a->hWnd != b->hWnd);
+    QCOMPARE(host_->Caption(b->hWnd).startsWith(QLatin1String("a.c")), false);
+    if (mode == 1)
+        QCOMPARE(form1_->Picture4->subWindowList().size(), 2);
 }
 
 void tst_EditorCapture::modeSwitchMovesWindowsWithoutLosingThem_data()
@@ -822,6 +878,102 @@ void tst_EditorCapture::sdiLeavesNoEditorInTheHiddenPane()
     // On the desktop: on the root, or already in a window manager's frame.
     QVERIFY(host_->X11().ParentOf(other->hWnd) != paneFrame);
     QTRY_VERIFY(x_.IsMapped(other->hWnd));
+}
+
+void tst_EditorCapture::aSubWindowThatFillsThePaneFollowsIt_data()
+{
+    WithAndWithoutWindowManager();
+}
+
+void tst_EditorCapture::aSubWindowThatFillsThePaneFollowsIt()
+{
+    QFETCH(bool, windowManager);
+    clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
+    Open(entry, QStringLiteral("c"), QString());
+    QMdiSubWindow *sub = host_->SubWindowOf(entry->hWnd);
+    QVERIFY(sub);
+    const QWidget *viewport = form1_->Picture4->viewport();
+    const auto fillsThePane = [&] {
+        return sub->geometry() == QRect(QPoint(0, 0), viewport->size())
+               && host_->X11().WindowSize(entry->hWnd) == sub->widget()->size();
+    };
+    QTRY_VERIFY(fillsThePane());
+
+    // Larger, smaller (the frame's close button must stay in reach), and after
+    // a maximize and a restore where a window manager does them.
+    for (const QSize size : {QSize(1200, 950), QSize(700, 500)}) {
+        const QSize before = viewport->size();
+        form1_->resize(size);
+        QTRY_VERIFY(viewport->size() != before);
+        QTRY_VERIFY(fillsThePane());
+    }
+    if (windowManager) {
+        const QSize before = viewport->size();
+        form1_->showMaximized();
+        QTRY_VERIFY(viewport->size().width() > before.width());
+        QTRY_VERIFY(fillsThePane());
+        form1_->showNormal();
+        QTRY_COMPARE(viewport->size(), before);
+        QTRY_VERIFY(fillsThePane());
+    }
+    // A sub-window the user made smaller keeps its size.
+    sub->resize(300, 200);
+    form1_->resize(900, 700);
+    QTRY_VERIFY(viewport->size().width() > 300);
+    QCOMPARE(sub->size(), QSize(300, 200));
+}
+
+void tst_EditorCapture::arrangedEditorsGetAUsableSize_data()
+{
+    QTest::addColumn<bool>("cascade");
+    QTest::newRow("cascaded") << true;
+    QTest::newRow("tiled") << false;
+}
+
+// Each editor is given at least a third of the pane each way: room to edit in.
+void tst_EditorCapture::arrangedEditorsGetAUsableSize()
+{
+    QFETCH(bool, cascade);
+    for (const QString &name : {QStringLiteral("a.c"), QStringLiteral("b.c"), QStringLiteral("c.c")})
+        Open(AddEntry(QStringLiteral("c"), name), QStringLiteral("c"), QString());
+    QCOMPARE(form1_->Picture4->subWindowList().size(), 3);
+
+    (cascade ? form1_->mnuWindowCascade : form1_->mnuWindowTile)->trigger();
+
+    const QSize pane = form1_->Picture4->viewport()->size();
+    const QRect inPane(QPoint(0, 0), pane);
+    for (QMdiSubWindow *sub : form1_->Picture4->subWindowList()) {
+        const QSize editor = sub->widget()->size();
+        QVERIFY2(editor.width() >= pane.width() / 3 && editor.height() >= pane.height() / 3,
+                 qPrintable(QStringLiteral("%1 x %2").arg(editor.width()).arg(editor.height())));
+        QVERIFY(inPane.contains(sub->geometry()));
+    }
+}
+
+// The editors come back from the desktop to where they were in the pane.
+void tst_EditorCapture::theArrangementSurvivesSdi()
+{
+    for (const QString &name : {QStringLiteral("a.c"), QStringLiteral("b.c")})
+        Open(AddEntry(QStringLiteral("c"), name), QStringLiteral("c"), QString());
+    form1_->mnuWindowTile->trigger();
+    QList<QRect> arranged;
+    for (const auto &slot : ctx_->SourceFiles)
+        arranged << host_->SubWindowOf(slot.entry->hWnd)->geometry();
+    QVERIFY(arranged.at(0) != arranged.at(1));
+    // The main window comes back to this placement, and the pane to its size.
+    SaveWindowPos(*ctx_, form1_.get(), ctx_->SysIniPath, QStringLiteral("WINDOW_MAIN1"));
+    const QSize pane = form1_->Picture4->viewport()->size();
+
+    form1_->WndModeChg(2);
+    form1_->WndModeChg(1);
+
+    QTRY_COMPARE(form1_->Picture4->viewport()->size(), pane);
+    QList<QRect> back;
+    for (const auto &slot : ctx_->SourceFiles) {
+        QVERIFY(host_->SubWindowOf(slot.entry->hWnd));
+        back << host_->SubWindowOf(slot.entry->hWnd)->geometry();
+    }
+    QCOMPARE(back, arranged);
 }
 
 void tst_EditorCapture::windowFollowsTheEditorsOwnSizeUntilTheUserSizesIt_data()
@@ -1201,6 +1353,49 @@ void tst_EditorCapture::capturesXtermRunningVi()
         ::kill(pid_t(ctx_->procInfo.pid), SIGTERM);
     }
     QTRY_VERIFY_WITH_TIMEOUT(!host_->SubWindowOf(entry->hWnd), 20000);
+}
+
+void tst_EditorCapture::aTerminalEditorIsNotClosedUnasked_data()
+{
+    QTest::addColumn<QString>("closing");
+    QTest::newRow("the sub-window's close button") << QStringLiteral("sub-window");
+    QTest::newRow("the file released") << QStringLiteral("release");
+    QTest::newRow("the shell closed") << QStringLiteral("exit");
+    QTest::newRow("the shell closed, window manager") << QStringLiteral("exit");
+}
+
+// xterm asked to close hangs up on vi, and whatever vi holds unsaved is lost:
+// the window goes to the desktop instead, with vi still running in it.
+void tst_EditorCapture::aTerminalEditorIsNotClosedUnasked()
+{
+    QFETCH(QString, closing);
+    if (QStandardPaths::findExecutable(QStringLiteral("xterm")).isEmpty())
+        QSKIP("xterm is not installed (scripts/setup installs it)");
+    clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
+    ctx_->EditorPath = QStringLiteral("xterm -e vi");
+    ctx_->OpenKind = QStringLiteral("c");
+    ctx_->OpenKey = entry->Key;
+    form1_->Open_Editor(entry->FullPath);
+    const qint64 xterm = ctx_->procInfo.pid;
+    started_ << xterm;
+    const quintptr window = entry->hWnd;
+    QVERIFY(host_->SubWindowOf(window));
+    QTRY_VERIFY_WITH_TIMEOUT(HasChildProcess(xterm), 10000);
+    QSignalSpy keptOpen(host_, &EditorHost::keptOpen);
+
+    if (closing == QLatin1String("sub-window"))
+        host_->SubWindowOf(window)->close();
+    else if (closing == QLatin1String("release"))
+        form1_->CloseEditorWindow(*entry);
+    else
+        form1_->close();
+
+    QTRY_VERIFY(!host_->SubWindowOf(window));
+    QTest::qWait(500); // an xterm asked to close would have ended by now
+    QVERIFY(HasChildProcess(xterm));
+    QVERIFY(host_->IsWindow(window));
+    QTRY_VERIFY(x_.IsMapped(window));
+    QCOMPARE(keptOpen.size(), 1);
 }
 
 void tst_EditorCapture::queriesLeaveNoEventBehind_data()

@@ -1,4 +1,5 @@
 #include "app/AppContext.h"
+#include "lang/MessageLog.h"
 #include "platform/ChildReaper.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProcessTree.h"
@@ -61,6 +62,8 @@ void tst_EditorStartWait::waitEndsWithTheEditor()
     ctx.WndMode = 1;
     ctx.EditorPath = editor;
     ctx.EditorWaitMs = timerMs;
+    MessageLog messages(ctx);
+    ctx.messageLog = &messages;
     Form1 form1(ctx);
     EditorHost::Install(form1);
     form1.show();
@@ -93,6 +96,8 @@ void tst_EditorStartWait::waitEndsWithTheEditor()
     clock.start();
     form1.Open_Editor(entry->FullPath);
     const qint64 waited = clock.elapsed();
+    const auto editorPid = static_cast<pid_t>(ctx.procInfo.pid);
+    const bool editorEnded = !ProcessTree::IsRunning(editorPid);
     // The editor's process group, with what it started.
     if (const pid_t group = ProcessTree::Read(static_cast<pid_t>(ctx.procInfo.pid)).group; group > 1 && group != getpgrp())
         kill(-group, SIGKILL);
@@ -107,6 +112,12 @@ void tst_EditorStartWait::waitEndsWithTheEditor()
     if (dialogShown)
         QCOMPARE(subWindowsWhileWaiting, QStringList{QStringLiteral("a.c")});
     QVERIFY(form1.Picture4->subWindowList().isEmpty());
+    // An editor that ended without a window says so in a line; it is reaped
+    // as it ends, not left a zombie until a later action.
+    const QString endedLine = QStringLiteral("a.c: エディターはウィンドウを開かずに終了しました。%1\r\n").arg(editor);
+    QCOMPARE(messages.Text(), editorEnded ? endedLine : QString());
+    if (editorEnded)
+        QTRY_COMPARE(ProcessTree::Read(editorPid).state, char(0));
 }
 
 QTEST_MAIN(tst_EditorStartWait)
