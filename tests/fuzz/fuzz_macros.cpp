@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzInput input(data, size);
     AppContext ctx;
     ctx.ExeDir = QStringLiteral("/opt/q");
-    ctx.ProjectDir = QStringLiteral("/work/my project");
+    ctx.ProjectDir = QStringLiteral("/home/user/my project");
     ctx.ProjectFile = ctx.ProjectDir + QStringLiteral("/p.qpj");
     const QString cmd = input.Text();
     QStringList names;
