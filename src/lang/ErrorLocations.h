@@ -1,15 +1,13 @@
 #pragma once
 
+#include "lang/LocationKind.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
 #include <deque>
 #include <optional>
-
-// What a located line of tool output reports. Error and Warning lines are
-// coloured and counted; Note and Plain lines can be opened but are not counted.
-enum class LocationKind { Plain, Note, Warning, Error };
 
 // A place in a file named by one line of tool output, as printed: file is the
 // name as the tool wrote it (relative or absolute), column 0 when none is given.

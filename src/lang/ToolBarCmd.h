@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lang/ErrorLocations.h"
+#include "lang/LocationKind.h"
 #include "util/KeyedCollection.h"
 
 #include <QString>
