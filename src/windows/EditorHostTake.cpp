@@ -69,10 +69,16 @@ void EditorHost::TakeIntoPane(quintptr hWnd)
     }
     if (!pane_)
         return;
+    // Watched from the start: a window manager that finishes its own work late
+    // (weston's) and takes the window back into a window of its own right after
+    // the put-in must be seen doing so. The selection is made on our other
+    // connection, so it is known to be in effect only once answered (in Hold).
+    x11_.StartWatch(hWnd);
     x11_.StartWithdraw(hWnd);
     const WindowLook look = x11_.LookAt(hWnd);
     if (!look.size.isValid()) {
         x11_.FinishWithdraw();
+        x11_.FinishWatch();
         return;
     }
     QMdiSubWindow *sub = spare_ ? std::exchange(spare_, nullptr).data() : NewSubWindow();
@@ -120,9 +126,7 @@ void EditorHost::Hold(quintptr hWnd, QMdiSubWindow *sub, const PanePlace &place,
     const quintptr frame = sub->widget()->winId();
     captured_[hWnd].frame = frame;
     QtX11Connection::AddToSaveSet(hWnd);
-    // Watched first: a window manager that finishes its own work late (weston's)
-    // and takes the window back into its frame is seen doing so.
-    x11_.StartWatch(hWnd);
+    x11_.FinishWatch();
     if (sub->isVisible()) {
         x11_.StartPutInto(hWnd, frame, sub->widget()->size());
     } else {
@@ -130,7 +134,6 @@ void EditorHost::Hold(quintptr hWnd, QMdiSubWindow *sub, const PanePlace &place,
         const QScopedValueRollback holding(holding_, hWnd);
         ShowSubWindow(sub, place);
     }
-    x11_.FinishWatch();
     const quintptr parent = x11_.FinishPutInto();
     if (parent == 0) {
         Forget(hWnd);
