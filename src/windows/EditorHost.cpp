@@ -10,6 +10,7 @@
 #include "windows/Form1.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QResizeEvent>
@@ -136,7 +137,37 @@ QString EditorHost::Caption(quintptr hWnd) const
 
 QString EditorHost::CaptionOf(quintptr hWnd, const QString &title) const
 {
-    return EditorCaption(title, fileNameOf ? fileNameOf(hWnd) : QString());
+    const bool ownFile = fileNameOf && !shared_.contains(hWnd);
+    return EditorCaption(title, ownFile ? fileNameOf(hWnd) : QString());
+}
+
+void EditorHost::NoteSharedWindow(quintptr hWnd)
+{
+    shared_.insert(hWnd);
+    ShowTitle(hWnd);
+}
+
+quintptr EditorHost::WaitForWindowNaming(const QString &fileName, const QList<quintptr> &windows, int timeoutMs)
+{
+    const auto naming = [&]() -> quintptr {
+        for (const quintptr hWnd : windows)
+            if (x11_.WindowTitle(hWnd).contains(fileName))
+                return hWnd;
+        return 0;
+    };
+    quintptr found = naming();
+    if (found || windows.isEmpty())
+        return found;
+    QEventLoop loop;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if ((found = naming()))
+            loop.quit();
+    });
+    poll.start(50);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return found;
 }
 
 // The editor's own icons, else the icon of its file's type.

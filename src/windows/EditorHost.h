@@ -99,6 +99,14 @@ public:
     // windows with them.
     void GiveAllBackToDesktop();
 
+    // A one-instance editor hands a file to a window it has already opened and
+    // ends: of the given windows, the one whose title comes to name fileName
+    // within timeoutMs, or 0.
+    quintptr WaitForWindowNaming(const QString &fileName, const QList<quintptr> &windows, int timeoutMs);
+    // The window holds files besides its own: its caption is the editor's own
+    // title, which names the file it shows.
+    void NoteSharedWindow(quintptr hWnd);
+
     // The sub-window holding hWnd, or null when it is not in the pane.
     QMdiSubWindow *SubWindowOf(quintptr hWnd) const;
     X11Windows &X11() { return x11_; }
@@ -188,6 +196,7 @@ private:
     QHash<quintptr, PanePlace> places_; // windows that have been in the pane
     QSet<quintptr> sizedByUser_; // windows whose sub-window the user has sized
     QSet<quintptr> unsettled_;   // windows put back, to be looked at again
+    QSet<quintptr> shared_;      // windows a one-instance editor put other files in
     QTimer settleCheck_;
     QTimer lateConfirmation_;
     bool sizingSubWindow_ = false;

@@ -69,16 +69,10 @@ void EditorHost::TakeIntoPane(quintptr hWnd)
     }
     if (!pane_)
         return;
-    // Watched from the start: a window manager that finishes its own work late
-    // (weston's) and takes the window back into a window of its own right after
-    // the put-in must be seen doing so. The selection is made on our other
-    // connection, so it is known to be in effect only once answered (in Hold).
-    x11_.StartWatch(hWnd);
     x11_.StartWithdraw(hWnd);
     const WindowLook look = x11_.LookAt(hWnd);
     if (!look.size.isValid()) {
         x11_.FinishWithdraw();
-        x11_.FinishWatch();
         return;
     }
     QMdiSubWindow *sub = spare_ ? std::exchange(spare_, nullptr).data() : NewSubWindow();
@@ -126,6 +120,10 @@ void EditorHost::Hold(quintptr hWnd, QMdiSubWindow *sub, const PanePlace &place,
     const quintptr frame = sub->widget()->winId();
     captured_[hWnd].frame = frame;
     QtX11Connection::AddToSaveSet(hWnd);
+    // Watched before the put-in, and known to be: the selection is made on our
+    // other connection, and a window manager that finishes its own work late
+    // (weston's) takes the window back into a window of its own right after it.
+    x11_.StartWatch(hWnd);
     x11_.FinishWatch();
     if (sub->isVisible()) {
         x11_.StartPutInto(hWnd, frame, sub->widget()->size());
@@ -240,6 +238,7 @@ void EditorHost::OnDestroyed(quintptr hWnd)
 {
     places_.remove(hWnd);
     sizedByUser_.remove(hWnd);
+    shared_.remove(hWnd);
     Forget(hWnd);
     emit windowEnded(hWnd);
 }

@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <memory>
+
 struct AppContext;
 class CoolBar;
 class CoolBarBand;
@@ -194,6 +196,7 @@ private:
     QString ToolDescription(const QString &Key) const;
     void CreateClientArea();
     void ReleaseEditorWindows(const KeyedCollection<clsFileHead> &files);
+    std::shared_ptr<clsFileHead> ReportEditorWithoutWindow(const std::shared_ptr<clsFileHead> &entry);
     QAction *LanguageButton(const QString &Key) const;
 
     bool unloaded_ = false;

@@ -17,6 +17,9 @@ namespace {
 constexpr int EditorStartLimitMs = 30000;
 // A start this quick is waited for without a word; a longer one shows the wait.
 constexpr int QuietWaitMs = 1000;
+// A one-instance editor's window names the file handed to it this soon after
+// the hand-over ended the editor's new process.
+constexpr int SharedWindowWaitMs = 1000;
 
 void EndOpen(Form1 &form1)
 {
@@ -99,7 +102,39 @@ std::pair<uC_FileHead::Entry, QString> ProjectEntryOf(AppContext &ctx, const QSt
     return {};
 }
 
+// The files' windows other than file's own, and the entries they belong to.
+QHash<quintptr, uC_FileHead::Entry> OtherFilesWindows(const AppContext &ctx, const clsFileHead &file)
+{
+    QHash<quintptr, uC_FileHead::Entry> windows;
+    for (const uC_FileHead *files : {&ctx.SourceFiles, &ctx.OtherFiles})
+        for (const auto &slot : *files)
+            if (slot.entry->hWnd != 0 && slot.entry.get() != &file)
+                windows.insert(slot.entry->hWnd, slot.entry);
+    return windows;
+}
+
 } // namespace
+
+// An editor that ended without a window of its own either failed or, being a
+// one-instance editor, put the file into a window it had open for another file;
+// then that window is shown, under the editor's own title, and the entry it
+// belongs to is the one placed.
+uC_FileHead::Entry Form1::ReportEditorWithoutWindow(const uC_FileHead::Entry &entry)
+{
+    const QHash<quintptr, uC_FileHead::Entry> windows = OtherFilesWindows(ctx, *entry);
+    const quintptr shared = editorHost->WaitForWindowNaming(entry->FileName, windows.keys(), SharedWindowWaitMs);
+    if (shared == 0) {
+        PutMessage(ctx, QStringLiteral("%1: エディターはウィンドウを開かずに終了しました。%2\r\n")
+                            .arg(entry->FileName, ctx.EditorPath));
+        return entry;
+    }
+    const uC_FileHead::Entry holder = windows.value(shared);
+    editorHost->NoteSharedWindow(shared);
+    PutMessage(ctx, QStringLiteral("%1: エディターは %2 のウィンドウでファイルを開きました。"
+                                   "ファイルごとにウィンドウを開くエディターのオプションは README にあります。\r\n")
+                        .arg(entry->FileName, holder->FileName));
+    return holder;
+}
 
 QString Form1::OpenEditorAt(const QString &path, int line, int column)
 {
@@ -167,10 +202,9 @@ void Form1::Get_hWnd()
 
 void Form1::Open_File()
 {
-    const uC_FileHead::Entry entry = PlacedEntry(ctx);
+    uC_FileHead::Entry entry = PlacedEntry(ctx);
     if (entry && entry->hWnd == 0 && editorHost && !editorHost->EditorRunning())
-        PutMessage(ctx, QStringLiteral("%1: エディターはウィンドウを開かずに終了しました。%2\r\n")
-                            .arg(entry->FileName, ctx.EditorPath));
+        entry = ReportEditorWithoutWindow(entry);
     PlaceEditorWindow(*this, entry);
     if (editorHost)
         editorHost->EndEditorStart();

@@ -21,6 +21,8 @@
 namespace {
 
 const QString System = QStringLiteral("SYSTEM");
+// A window manager restores a maximized window's frame within this time.
+constexpr qint64 StripSettleMs = 500;
 
 QString MainSection(int mode)
 {
@@ -96,16 +98,35 @@ void Form1Layout::MaximizeToStrip()
 {
     if (form1.ctx.WndMode != 2 || !form1.isMaximized())
         return;
-    // A maximized window is as wide as the screen's work area less its frame.
+    form1.setWindowState(form1.windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+    stripPlaced.start();
+    PlaceStrip();
+    // A manager that restores the frame without moving or sizing the window
+    // still gets the strip placed with the frame it has by then.
+    QTimer::singleShot(StripSettleMs, this, &Form1Layout::PlaceStripAgainWhileSettling);
+}
+
+// The frame at the work area's top-left, as wide as the work area less the
+// insets. A window manager draws a maximized window without borders and gives
+// them back as it restores it: the frame is measured as it is now.
+void Form1Layout::PlaceStrip()
+{
+    const QRect work = form1.screen()->availableGeometry();
     const int frame = form1.frameGeometry().width() - form1.geometry().width();
-    const int maximizedWidth = form1.screen()->availableGeometry().width() - frame;
     const QString insets = form1.ctx.ini.GetIniString(System, QStringLiteral("INSETS.RIGHT"),
                                                       QStringLiteral("0"), form1.ctx.SysIniPath);
-    const int width = LayoutRules::SdiStripWidth(maximizedWidth, insets,
-                                                 form1.minimumSizeHint().width());
-    form1.setWindowState(form1.windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
-    form1.move(form1.screen()->availableGeometry().topLeft());
-    form1.resize(width, form1.height());
+    const int width = LayoutRules::SdiStripWidth(work.width() - frame, insets, form1.minimumSizeHint().width());
+    if (form1.frameGeometry().topLeft() != work.topLeft())
+        form1.move(work.topLeft());
+    if (form1.width() != width)
+        form1.resize(width, form1.height());
+}
+
+void Form1Layout::PlaceStripAgainWhileSettling()
+{
+    if (stripPlaced.isValid() && !stripPlaced.hasExpired(StripSettleMs) && form1.ctx.WndMode == 2
+        && !form1.isMaximized())
+        PlaceStrip();
 }
 
 bool Form1Layout::eventFilter(QObject *watched, QEvent *event)
@@ -119,12 +140,18 @@ bool Form1Layout::eventFilter(QObject *watched, QEvent *event)
         if (watched == &form1)
             form1.Form_Resize();
         break;
+    case QEvent::Move:
+        if (watched == &form1)
+            PlaceStripAgainWhileSettling();
+        break;
     case QEvent::Resize:
         // The main window's layout has placed the client area by now; resizing the
         // window from inside that layout pass (on the client's resize) would let the
         // pass finish with stale sizes.
-        if (watched == &form1)
+        if (watched == &form1) {
             form1.Form_Resize();
+            PlaceStripAgainWhileSettling();
+        }
         else if (watched == form1.Client)
             QTimer::singleShot(0, this, &Form1Layout::FollowClientSize);
         else

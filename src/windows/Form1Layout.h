@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSize>
 
@@ -46,6 +47,8 @@ protected:
 private:
     void FollowClientSize();
     bool SplitterMoved(QObject *splitter, QMouseEvent *event);
+    void PlaceStrip();
+    void PlaceStripAgainWhileSettling();
 
     QSize FittedPaneSizes() const;
 
@@ -55,4 +58,7 @@ private:
     // The client area and cool bar height of the last MDI layout; empty until then.
     QSize paneClient;
     int paneCoolBarHeight = 0;
+    // Since a maximize became the strip: the window manager restores the
+    // window's frame after that, and the strip is placed again as it does.
+    QElapsedTimer stripPlaced;
 };

@@ -60,6 +60,9 @@ struct Options
     int height = 200;
     int resizeAfterMap[2] = {0, 0};
     int resizeOnKey[2] = {0, 0};
+    // As a one-instance editor: the file goes to this window of a running
+    // instance, which then names it in its title, and this process ends.
+    unsigned long handTo = 0;
     std::vector<std::string> words;
 };
 
@@ -95,6 +98,7 @@ Options Parse(int argc, char **argv)
         else if (a == "--withdraw-on-key") o.withdrawOnKey = true;
         else if (a == "--globally-active") o.globallyActive = true;
         else if (a == "--title-on-key") o.titleOnKey = true;
+        else if (a == "--hand-to") o.handTo = std::strtoul(next().c_str(), nullptr, 10);
         else o.words.push_back(a);
     }
     return o;
@@ -308,6 +312,12 @@ int main(int argc, char **argv)
         Report("xerror " + std::to_string(int(error->error_code)));
         return 0;
     });
+    if (o.handTo != 0) {
+        const std::string &path = o.words.empty() ? std::string() : o.words.back();
+        XStoreName(d, o.handTo, (path.substr(path.rfind('/') + 1) + " - test editor").c_str());
+        XCloseDisplay(d);
+        return 0;
+    }
     Editor editor(d, o);
     SleepMs(o.delayMs);
     if (o.overrideRedirect)

@@ -32,6 +32,9 @@ public:
     // A small top-level window of the test's own, and its end.
     quintptr CreateWindow() const;
     void DestroyWindow(quintptr window) const;
+    // Asks the window manager to maximize a top-level window, as its maximize
+    // button does (_NET_WM_STATE).
+    void AskToMaximize(quintptr window) const;
     // Sends a key press to whichever window has the keyboard focus.
     void PressKeyOnFocus(const char *keysym) const;
     // Viewable override-redirect children of the root (popups, menus, tooltips).

@@ -1,4 +1,5 @@
 #include "app/AppContext.h"
+#include "lang/MessageLog.h"
 #include "platform/MessageBoxService.h"
 #include "platform/X11Windows.h"
 #include "windows/EditorHost.h"
@@ -17,6 +18,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -212,6 +214,9 @@ private slots:
     void editorThatWithdrawsItsWindowLeavesThePane();
     void subWindowShowsTheEditorsTitleAndIcon();
     void windowMenuListsTheOpenEditors();
+    void aOneInstanceEditorsWindowIsShownForTheFileHandedToIt();
+    void sdiMaximizeByTheWindowManagerMakesTheStrip_data();
+    void sdiMaximizeByTheWindowManagerMakesTheStrip();
     void toolkitEditorWorksInThePane_data();
     void toolkitEditorWorksInThePane();
     void failedStartEndsTheOpenCleanly();
@@ -923,6 +928,30 @@ void tst_EditorCapture::aSubWindowThatFillsThePaneFollowsIt()
     QCOMPARE(sub->size(), QSize(300, 200));
 }
 
+void tst_EditorCapture::sdiMaximizeByTheWindowManagerMakesTheStrip_data()
+{
+    QTest::addColumn<bool>("windowManager");
+    QTest::newRow("window manager") << true;
+}
+
+// The maximize comes from the window manager, as its button or a double-click
+// on the title bar asks for it: the strip goes to the top-left of the screen's
+// work area, as wide as a maximized window.
+void tst_EditorCapture::sdiMaximizeByTheWindowManagerMakesTheStrip()
+{
+    form1_->WndModeChg(2);
+    form1_->move(300, 400);
+    QTRY_VERIFY(form1_->frameGeometry().topLeft() != QPoint(0, 0));
+    const int stripHeight = form1_->frameGeometry().height();
+    x_.AskToMaximize(form1_->winId());
+    const QRect work = form1_->screen()->availableGeometry();
+    QTRY_COMPARE(form1_->frameGeometry(), QRect(work.topLeft(), QSize(work.width(), stripHeight)));
+    QTRY_VERIFY(!form1_->isMaximized());
+    // Nothing moves it back once the manager is done.
+    QTest::qWait(300);
+    QCOMPARE(form1_->frameGeometry(), QRect(work.topLeft(), QSize(work.width(), stripHeight)));
+}
+
 void tst_EditorCapture::arrangedEditorsGetAUsableSize_data()
 {
     QTest::addColumn<bool>("cascade");
@@ -1126,6 +1155,29 @@ void tst_EditorCapture::subWindowShowsTheEditorsTitleAndIcon()
     QTRY_COMPARE(host_->X11().FocusedWindow(), entry->hWnd);
     x_.PressKeyOnFocus("t");
     QTRY_COMPARE(sub->windowTitle(), entry->FullPath + QStringLiteral(" - edited"));
+}
+
+void tst_EditorCapture::aOneInstanceEditorsWindowIsShownForTheFileHandedToIt()
+{
+    MessageLog messages(*ctx_);
+    ctx_->messageLog = &messages;
+    const auto noLog = qScopeGuard([this] { ctx_->messageLog = nullptr; });
+    clsFileHead *a = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
+    Open(a, QStringLiteral("c"), QString());
+    clsFileHead *c = AddEntry(QStringLiteral("c"), QStringLiteral("c.c"));
+    Open(c, QStringLiteral("c"), QString());
+    QMdiSubWindow *aSub = host_->SubWindowOf(a->hWnd);
+    QVERIFY(aSub && host_->SubWindowOf(c->hWnd));
+
+    // b.c's editor hands the file to a.c's window and ends: that window, which
+    // now shows b.c, comes to the front under the editor's own title.
+    clsFileHead *b = AddEntry(QStringLiteral("c"), QStringLiteral("b.c"));
+    Open(b, QStringLiteral("c"), QStringLiteral("--hand-to %1").arg(a->hWnd));
+    QCOMPARE(b->hWnd, quintptr(0));
+    QCOMPARE(form1_->Picture4->activeSubWindow(), aSub);
+    QTRY_COMPARE(aSub->windowTitle(), QStringLiteral("b.c - test editor"));
+    QCOMPARE(messages.Text(), QStringLiteral("b.c: エディターは a.c のウィンドウでファイルを開きました。"
+                                             "ファイルごとにウィンドウを開くエディターのオプションは README にあります。\r\n"));
 }
 
 void tst_EditorCapture::windowMenuListsTheOpenEditors()
