@@ -333,12 +333,10 @@ bool EditorHost::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
         if (!watched->isWidgetType())
             break;
-        if (const quintptr hWnd = CapturedIn(watched)) {
+        if (const quintptr hWnd = CapturedIn(watched))
             FocusEditor(hWnd);
-        } else if (editorHasFocus_) {
-            editorHasFocus_ = false;
-            x11_.SetInputFocus(static_cast<QWidget *>(watched)->window()->winId());
-        }
+        else
+            TakeKeyboardFromEditors(static_cast<QWidget *>(watched)->window()->winId());
         break;
     case QEvent::Resize:
         if (pane_ && watched == pane_->viewport())

@@ -164,6 +164,7 @@ private:
     void FocusEditor(quintptr hWnd);
     void FocusEditor(quintptr hWnd, InputModel input);
     void OnClickedInside(quintptr frame);
+    void TakeKeyboardFromEditors(quintptr ownWindow);
     void OnMainWindowFocused();
     void OnTransientAppeared(quintptr dialog, quintptr owner);
 

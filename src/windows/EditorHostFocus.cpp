@@ -54,6 +54,18 @@ void EditorHost::OnMainWindowFocused()
     }
 }
 
+// A click on our widgets takes the keyboard from a captured editor. A window
+// manager that handed the main window the keyboard back as the editor got it
+// (mutter's, kwin's) may still have left it with the editor: where it is is
+// asked, not assumed.
+void EditorHost::TakeKeyboardFromEditors(quintptr ownWindow)
+{
+    if (!editorHasFocus_ && (captured_.isEmpty() || x11_.FocusedWindow() == ownWindow))
+        return;
+    editorHasFocus_ = false;
+    x11_.SetInputFocus(ownWindow);
+}
+
 void EditorHost::OnClickedInside(quintptr frame)
 {
     for (auto it = captured_.cbegin(); it != captured_.cend(); ++it) {
