@@ -72,16 +72,6 @@ bool MayReplace(const QString &file)
         && ::access(QFile::encodeName(file).constData(), W_OK) == 0;
 }
 
-// A CP932 file whose bytes pass for UTF-8 once an edit took away the rest is
-// written as UTF-8, but one with bytes CP932 cannot decode cannot turn: it would
-// read back as UTF-8 and every character it holds would read as others, so
-// such a write does not happen.
-bool ReadsBackInItsEncoding(const ProfileText &text, const QByteArray &bytes)
-{
-    return text.Encoding() != TextEncoding::Cp932 || ProfileText::EncodingOf(bytes) == TextEncoding::Cp932
-        || text.MayTurnToUtf8();
-}
-
 // Line breaks (and a NUL, which ends the text for a reader) cannot be stored in one line.
 bool BreaksLine(const QString &text)
 {
@@ -304,7 +294,7 @@ WriteResult ProfileStore::Impl::WriteOut(const QString &file, CachedFile &entry)
     entry.unwritten = false;
     QByteArray bytes = entry.text.Serialize();
     struct stat written{};
-    if (!ReadsBackInItsEncoding(entry.text, bytes) || !MayReplace(file)
+    if (!entry.text.ReadsBackInItsEncoding(bytes) || !MayReplace(file)
         || !SafeWrite::ReplaceFile(file, bytes, &written)) {
         cache.remove(file);
         return Failed();

@@ -376,6 +376,11 @@ bool ProfileText::Holds(QStringView text) const
     return !encoder.hasError();
 }
 
+bool ProfileText::ReadsBackInItsEncoding(const QByteArray &serialized) const
+{
+    return encoding_ != TextEncoding::Cp932 || EncodingOf(serialized) == TextEncoding::Cp932 || MayTurnToUtf8();
+}
+
 bool ProfileText::MayTurnToUtf8() const
 {
     LineDecoder decode(encoding_);

@@ -40,6 +40,12 @@ public:
     // turn to UTF-8 without losing a byte: when every line of it decodes.
     bool Holds(QStringView text) const;
     bool MayTurnToUtf8() const;
+    // Whether bytes serialized from this text read back in its encoding. A
+    // CP932 file whose bytes pass for UTF-8 once an edit took away the rest
+    // turns to UTF-8, but one with bytes CP932 cannot decode cannot turn: it
+    // would read back as UTF-8, every character it holds as others. Such bytes
+    // are not to be written.
+    bool ReadsBackInItsEncoding(const QByteArray &serialized) const;
 
     // The edits give true when the text changed. A text they write that the
     // encoding does not hold turns the file to UTF-8 (see MayTurnToUtf8).
