@@ -22,8 +22,11 @@ namespace {
 
 constexpr int WithdrawPollMs = 20;
 // A manager that takes a window marked withdrawn out of its frame does so in the
-// same burst of work; one that leaves it there is known after this long.
+// same burst of work; one that leaves it there is known after this long, and
+// after this many looks: a process that was not run for a while (a busy
+// machine) looks more than once before it decides.
 constexpr int InFrameWithdrawMs = 100;
+constexpr int InFrameWithdrawPolls = 3;
 
 } // namespace
 
@@ -51,6 +54,7 @@ void X11Windows::StartWithdraw(quintptr window)
     withdrawFrame_ = frame;
     withdrawAnswered_ = false;
     withdrawnInFrame_.invalidate();
+    pollsWithdrawnInFrame_ = 0;
     SendWithdraw(connection, xcb_window_t(Root()), client);
 }
 
@@ -69,7 +73,7 @@ void X11Windows::NoteWithdrawNotice(bool leftFrame)
             return;
         if (!withdrawnInFrame_.isValid())
             withdrawnInFrame_.start();
-        if (!withdrawnInFrame_.hasExpired(InFrameWithdrawMs))
+        if (!withdrawnInFrame_.hasExpired(InFrameWithdrawMs) || pollsWithdrawnInFrame_ < InFrameWithdrawPolls)
             return;
         managerWithdraw_ = ManagerWithdraw::InFrame;
     }
@@ -89,6 +93,8 @@ bool X11Windows::FinishWithdraw(int timeoutMs)
         // A manager that answers in some other way is looked at now and then.
         QTimer poll;
         connect(&poll, &QTimer::timeout, &loop, [this] {
+            if (withdrawnInFrame_.isValid())
+                ++pollsWithdrawnInFrame_;
             NoteWithdrawNotice(ParentOf(withdrawing_) != withdrawFrame_);
         });
         poll.start(WithdrawPollMs);

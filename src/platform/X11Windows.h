@@ -290,6 +290,7 @@ private:
     ManagerWithdraw managerWithdraw_ = ManagerWithdraw::Unknown;
     // Since the window being withdrawn was first seen marked withdrawn in its frame.
     QElapsedTimer withdrawnInFrame_;
+    int pollsWithdrawnInFrame_ = 0;
     // The sequence number of the question that ends a put-in.
     std::optional<unsigned int> putIntoAnswer_;
     // The window being watched, and the sequence number of its selection.
