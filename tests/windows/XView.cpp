@@ -43,6 +43,13 @@ QPoint XView::PointerPosition() const
     return {x, y};
 }
 
+bool XView::IsManaged(quintptr window) const
+{
+    const Atom wmState = XInternAtom(display_, "WM_STATE", False);
+    const QList<long> state = Property32(window, wmState, wmState);
+    return !state.isEmpty() && state.first() == NormalState;
+}
+
 bool XView::WindowManagerIsManaging() const
 {
     if (!probe_) {
@@ -58,20 +65,50 @@ bool XView::WindowManagerIsManaging() const
     return parent != root;
 }
 
-bool XView::WindowManagerAnnounced() const
+// The values of a property in 32-bit units (as Xlib hands them, in longs), or its bytes.
+QList<long> XView::Property32(quintptr window, unsigned long property, unsigned long type) const
 {
-    const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = 0;
+    const QByteArray bytes = Property(window, property, type, 32);
+    return QList<long>(reinterpret_cast<const long *>(bytes.constData()),
+                       reinterpret_cast<const long *>(bytes.constData()) + bytes.size() / qsizetype(sizeof(long)));
+}
+
+QByteArray XView::Property(quintptr window, unsigned long property, unsigned long type, int wantedFormat) const
+{
+    Atom actualType = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
-    const bool found = XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False,
-                                          XA_WINDOW, &type, &format, &count, &after, &data)
+    QByteArray value;
+    if (XGetWindowProperty(display_, window, property, 0, 1024, False, type, &actualType, &format, &count, &after,
+                           &data)
             == Success
-        && count == 1;
+        && data && format == wantedFormat)
+        value = QByteArray(reinterpret_cast<const char *>(data), int(count * (format == 32 ? sizeof(long) : format / 8)));
     if (data)
         XFree(data);
-    return found;
+    return value;
+}
+
+quintptr XView::WindowManagerCheck() const
+{
+    return quintptr(Property32(DefaultRootWindow(display_), XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False),
+                               XA_WINDOW)
+                        .value(0));
+}
+
+QString XView::WindowManagerName() const
+{
+    const quintptr check = WindowManagerCheck();
+    if (check == 0)
+        return {};
+    return QString::fromUtf8(Property(check, XInternAtom(display_, "_NET_WM_NAME", False),
+                                      XInternAtom(display_, "UTF8_STRING", False), 8));
+}
+
+bool XView::WindowManagerAnnounced() const
+{
+    return WindowManagerCheck() != 0;
 }
 
 bool XView::ClientsMayTakeTheKeyboard() const

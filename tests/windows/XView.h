@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QString>
 #include <QTimer>
 #include <QtGlobal>
 
@@ -21,10 +23,14 @@ public:
     bool IsMapped(quintptr window) const;
     QPoint RootPosition(quintptr window) const;
     QPoint PointerPosition() const;
+    // A window manager has taken the window: it carries WM_STATE NormalState.
+    bool IsManaged(quintptr window) const;
     // True while a window manager holds a small probe window of ours in its frame.
     bool WindowManagerIsManaging() const;
     // A window manager has announced itself on the root (_NET_SUPPORTING_WM_CHECK).
     bool WindowManagerAnnounced() const;
+    // The name the announced window manager gives itself (_NET_WM_NAME), or "".
+    QString WindowManagerName() const;
     // Whether a program may give the keyboard to a window of its own. A
     // compositor's window manager for XWayland takes the focus back from every
     // window it has not activated, and a headless compositor activates none.
@@ -57,6 +63,10 @@ public:
     void TypeText(const QString &text) const;
 
 private:
+    QByteArray Property(quintptr window, unsigned long property, unsigned long type, int wantedFormat) const;
+    QList<long> Property32(quintptr window, unsigned long property, unsigned long type) const;
+    quintptr WindowManagerCheck() const;
+
     Display *display_;
     mutable unsigned long probe_ = 0;
     mutable int nudges_ = 0;

@@ -99,18 +99,23 @@ protected:
 
 // weston maps our window's frame in the screen's corner and places it only once
 // XWayland has shown the window's first picture, late under load: the tests
-// measure from where it stays, once we know where that is. The wait ends when
-// the window has moved from where it first showed and then held still, or at
-// the limit (a manager that placed it at once).
+// measure from where it stays, once we know where that is. There the wait ends
+// when the window has moved from where it first showed and then held still.
+// Other managers place the window as they take it: the wait ends once it is
+// managed and has held still. At the limit in any case.
 void WaitUntilPlaced(const QWidget &window, const XView &x)
 {
     constexpr int StillMs = 250;
+    const bool placedLate = x.WindowManagerName().startsWith(QLatin1String("Weston"));
     const QPoint first = x.RootPosition(window.winId());
     QPoint last = first;
     QElapsedTimer still;
     still.start();
+    const auto placed = [&] {
+        return still.hasExpired(StillMs) && (placedLate ? last != first : x.IsManaged(window.winId()));
+    };
     const QDeadlineTimer limit(3000);
-    while (!limit.hasExpired() && (last == first || !still.hasExpired(StillMs))) {
+    while (!limit.hasExpired() && !placed()) {
         QTest::qWait(20);
         const QPoint now = x.RootPosition(window.winId());
         if (now != last || window.mapToGlobal(QPoint(0, 0)) != now) {
