@@ -103,7 +103,11 @@ void Form1Layout::MaximizeToStrip()
     PlaceStrip();
     // A manager that restores the frame without moving or sizing the window
     // still gets the strip placed with the frame it has by then.
-    QTimer::singleShot(StripSettleMs, this, &Form1Layout::PlaceStripAgainWhileSettling);
+    QTimer::singleShot(StripSettleMs, this, [this] {
+        stripPlaced.invalidate();
+        if (form1.ctx.WndMode == 2 && !form1.isMaximized())
+            PlaceStrip();
+    });
 }
 
 // The frame at the work area's top-left, as wide as the work area less the
