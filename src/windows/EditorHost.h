@@ -205,4 +205,5 @@ private:
     bool confirmationScheduled_ = false;
     bool editorHasFocus_ = false;
     QElapsedTimer handedBack_; // since the main window's keyboard went back to the editor
+    int quickTakeBacks_ = 0;   // times in a row the manager took it back at once
 };

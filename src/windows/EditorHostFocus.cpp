@@ -7,8 +7,10 @@
 namespace {
 
 // The main window focused again this soon after the editor was given the
-// keyboard back: the window manager insists.
+// keyboard back, this many times in a row: the window manager insists. Once
+// may be the manager finishing the activation of our window (kwin's).
 constexpr qint64 InsistingManagerMs = 250;
+constexpr int InsistingManagerTakeBacks = 2;
 
 } // namespace
 
@@ -44,8 +46,11 @@ void EditorHost::OnMainWindowFocused()
 {
     if (!editorHasFocus_ || !pane_)
         return;
-    if (handedBack_.isValid() && !handedBack_.hasExpired(InsistingManagerMs)) {
+    const bool takenBackAtOnce = handedBack_.isValid() && !handedBack_.hasExpired(InsistingManagerMs);
+    quickTakeBacks_ = takenBackAtOnce ? quickTakeBacks_ + 1 : 0;
+    if (quickTakeBacks_ >= InsistingManagerTakeBacks) {
         editorHasFocus_ = false;
+        quickTakeBacks_ = 0;
         return;
     }
     if (const quintptr hWnd = CapturedIn(pane_->activeSubWindow())) {
