@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -67,6 +68,13 @@ bool StartsWithWord(QStringView s, QStringView word)
             return false;
     }
     return s.size() == word.size() || s[word.size()] == u':' || s[word.size()] == u' ';
+}
+
+// startsWith, but the first characters are compared here: QStringView's goes
+// out of line into Qt for every line of a build, most of which differ at once.
+bool BeginsWith(QStringView s, QStringView prefix)
+{
+    return !s.isEmpty() && s[0] == prefix[0] && s.startsWith(prefix);
 }
 
 // flake8 and pylint codes: E302, W605, F401, C0114. E and F are errors.
@@ -145,12 +153,8 @@ enum class PlaceRole {
 
 // A location as recognised: the file name stays a view of the line, so that
 // the many lines of a build cost no copies.
-struct FoundLocation
+struct FoundLocation : ErrorLocations::PlaceView
 {
-    QStringView file;
-    int line = 0;
-    int column = 0;
-    LocationKind kind = LocationKind::Plain;
     PlaceRole role = PlaceRole::Stated;
 };
 
@@ -452,7 +456,7 @@ std::optional<LocationKind> RustHeaderKind(QStringView line)
                                      std::pair{QStringView(u"warning"), LocationKind::Warning},
                                      std::pair{QStringView(u"note"), LocationKind::Note},
                                      std::pair{QStringView(u"help"), LocationKind::Note}}) {
-        if (line.startsWith(word) && line.size() > word.size()
+        if (BeginsWith(line, word) && line.size() > word.size()
             && (line[word.size()] == u':' || line[word.size()] == u'['))
             return kind;
     }
@@ -468,6 +472,14 @@ struct LineReport
 
 std::optional<FoundLocation> PlaceForm(QStringView s, bool indented)
 {
+    // The first letters of the forms' words ("File", "at", "-->", ":::", "thread",
+    // "CMake", "In file", "from", "inlined"): most lines of a build begin otherwise.
+    switch (s[0].unicode()) {
+    case u'F': case u'a': case u'-': case u':': case u't': case u'C': case u'I': case u'f': case u'i':
+        break;
+    default:
+        return std::nullopt;
+    }
     for (auto form : {TracebackForm, StackFrameForm, RustPlaceForm, RustPanicForm, CMakeForm})
         if (auto location = form(s))
             return location;
@@ -482,7 +494,7 @@ LineReport Recognise(QStringView line)
         return {};
     if (auto location = PlaceForm(s, s.size() < whole.size()))
         return {location, {}};
-    if (s.startsWith(u"vet: "))
+    if (BeginsWith(s, u"vet: "))
         s = s.sliced(5); // go vet
     const qsizetype colon = FirstColon(s);
     if (const std::optional<QStringView> rest = AfterMakePrefix(s, colon)) {
@@ -493,11 +505,6 @@ LineReport Recognise(QStringView line)
     return {ColonForm(s, colon), {}};
 }
 
-ErrorLocation Copied(const FoundLocation &found)
-{
-    return {found.file.toString(), found.line, found.column, found.kind};
-}
-
 } // namespace
 
 std::optional<ErrorLocation> RecogniseLocation(QStringView line)
@@ -505,8 +512,33 @@ std::optional<ErrorLocation> RecogniseLocation(QStringView line)
     const std::optional<FoundLocation> found = Recognise(line).location;
     if (!found)
         return std::nullopt;
-    return Copied(*found);
+    return found->Copy();
 }
+
+namespace {
+
+// Whether every CR of text is that of a CR LF. Counted in branch-free loops,
+// which the compiler vectorises: every character of a flood passes here.
+bool CarriageReturnsArePairs(QStringView text)
+{
+    const char16_t *c = text.utf16();
+    const qsizetype size = text.size();
+    char16_t lone = size > 0 && c[size - 1] == u'\r';
+    for (qsizetype i = 0; i + 1 < size; ++i)
+        lone |= (c[i] == u'\r') & (c[i + 1] != u'\n');
+    return lone == 0;
+}
+
+// NextLineEnd for a text whose every CR is that of a CR LF: one search, not two.
+qsizetype NextLineEndOfPairs(QStringView text, qsizetype from)
+{
+    const qsizetype lineFeed = text.indexOf(u'\n', from);
+    if (lineFeed < 0)
+        return text.size();
+    return lineFeed > from && text[lineFeed - 1] == u'\r' ? lineFeed - 1 : lineFeed;
+}
+
+} // namespace
 
 void ErrorLocations::Feed(QStringView text)
 {
@@ -514,7 +546,8 @@ void ErrorLocations::Feed(QStringView text)
         return;
     qsizetype start = afterCarriageReturn_ && text.front() == u'\n' ? 1 : 0;
     afterCarriageReturn_ = false;
-    for (qsizetype i = NextLineEnd(text, start); i < text.size(); i = NextLineEnd(text, start)) {
+    const auto nextLineEnd = CarriageReturnsArePairs(text) ? NextLineEndOfPairs : NextLineEnd;
+    for (qsizetype i = nextLineEnd(text, start); i < text.size(); i = nextLineEnd(text, start)) {
         const QChar c = text[i];
         const QStringView piece = text.sliced(start, i - start);
         if (partial_.isEmpty()) {
@@ -556,7 +589,7 @@ void ErrorLocations::CompleteLine(QStringView line)
     }
     if (const std::optional<LocationKind> header = RustHeaderKind(line))
         headerKind_ = header;
-    if (line.startsWith(u"Traceback (most recent call last)")) {
+    if (BeginsWith(line, u"Traceback (most recent call last)")) {
         inTraceback_ = true;
         tracebackTarget_.reset();
         return;
@@ -566,11 +599,12 @@ void ErrorLocations::CompleteLine(QStringView line)
         // The first line after a traceback's frames that is not indented names the exception.
         if (inTraceback_ && tracebackTarget_ && !line.isEmpty() && line[0] != u' ' && line[0] != u'\t') {
             inTraceback_ = false;
-            Keep(line, *std::exchange(tracebackTarget_, std::nullopt), false);
+            const ErrorLocation target = *std::exchange(tracebackTarget_, std::nullopt);
+            Keep(line, {target.file, target.line, target.column, target.kind}, false);
         }
         return;
     }
-    ErrorLocation place = Copied(*found);
+    PlaceView place = *found;
     switch (found->role) {
     case PlaceRole::Kindless:
         place.kind = plainPlaceKind_;
@@ -581,7 +615,7 @@ void ErrorLocations::CompleteLine(QStringView line)
         break;
     case PlaceRole::Frame:
         if (inTraceback_)
-            TracebackFrame(place);
+            TracebackFrame(place.Copy());
         break;
     default:
         break;
@@ -607,7 +641,7 @@ bool ErrorLocations::InsideProject(const QString &file) const
     return !projectFolder_.isEmpty() && QDir::cleanPath(file).startsWith(QDir::cleanPath(projectFolder_) + u'/');
 }
 
-void ErrorLocations::Keep(QStringView text, const ErrorLocation &place, bool summary)
+void ErrorLocations::Keep(QStringView text, PlaceView place, bool summary)
 {
     if (summary)
         ++summaries_;
@@ -615,16 +649,51 @@ void ErrorLocations::Keep(QStringView text, const ErrorLocation &place, bool sum
         ++errors_;
     else if (place.kind == LocationKind::Warning)
         ++warnings_;
-    located_.push_back({lineNumber_, place, summary, directories_.isEmpty() ? QString() : directories_.last(),
-                        text.first(qMin(text.size(), MaxKeptText)).toString()});
+    Line kept{lineNumber_, place, summary, {}, Store(text.first(qMin(text.size(), MaxKeptText)))};
+    kept.directory = StoredDirectory();
+    // The file's name mostly lies within the kept text: it is viewed there, not stored again.
+    const char16_t *file = place.file.utf16();
+    const bool inText = std::less_equal<>()(text.utf16(), file)
+                        && std::less_equal<>()(file + place.file.size(), text.utf16() + kept.text.size());
+    kept.place.file = inText ? kept.text.sliced(file - text.utf16(), place.file.size()) : Store(place.file);
+    located_.push_back(kept);
     if (qsizetype(located_.size()) > MaxKeptPlaces)
         DropPlacesBefore(located_[1].number);
 }
 
+// Appends text to the last block (a new one when it lacks the room) for the line being kept.
+QStringView ErrorLocations::Store(QStringView text)
+{
+    if (blocks_.empty() || blocks_.back().chars.capacity() - blocks_.back().chars.size() < text.size()) {
+        blocks_.emplace_back();
+        blocks_.back().chars.reserve(qMax(BlockChars, text.size()));
+        ++blocksMade_;
+    }
+    TextBlock &block = blocks_.back();
+    block.lastLine = lineNumber_;
+    block.chars.append(text);
+    return QStringView(block.chars).last(text.size());
+}
+
+// make's folder in force, stored once per block for the many lines under it.
+QStringView ErrorLocations::StoredDirectory()
+{
+    if (directories_.isEmpty())
+        return {};
+    if (storedDirectoryBlock_ != blocksMade_ || storedDirectory_ != directories_.last()) {
+        storedDirectory_ = Store(directories_.last());
+        storedDirectoryBlock_ = blocksMade_;
+    }
+    return storedDirectory_;
+}
+
+// The last block stays for the texts to come, and for the folder stored there.
 void ErrorLocations::DropPlacesBefore(qint64 first)
 {
     while (!located_.empty() && located_.front().number < first)
         located_.pop_front();
+    while (blocks_.size() > 1 && (located_.empty() || blocks_.front().lastLine < located_.front().number))
+        blocks_.pop_front();
 }
 
 void ErrorLocations::ForgetLinesBefore(qint64 first)
@@ -671,9 +740,9 @@ void ErrorLocations::BeginRun(LocationKind plainPlaceKind)
     DropPlacesBefore(qMin(textFirstLine_, runStart_));
 }
 
-QString LocationPath(const ErrorLocation &location, const QString &directory, const QString &projectDir)
+QString LocationPath(QStringView file, QStringView directory, const QString &projectDir)
 {
     const QDir base(projectDir);
-    const QDir folder(directory.isEmpty() ? projectDir : base.absoluteFilePath(directory));
-    return QDir::cleanPath(folder.absoluteFilePath(location.file));
+    const QDir folder(directory.isEmpty() ? projectDir : base.absoluteFilePath(directory.toString()));
+    return QDir::cleanPath(folder.absoluteFilePath(file.toString()));
 }

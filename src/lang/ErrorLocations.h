@@ -55,23 +55,40 @@ inline qsizetype NextLineEnd(QStringView text, qsizetype from)
 //
 // Each place is kept with its line's start, so that the places of the current
 // run outlive their text in the window (at most MaxKeptPlaces of them); places
-// of earlier runs go with their text.
+// of earlier runs go with their text. Their texts are kept in large blocks,
+// which go when their last place does: a build's flood of places costs no
+// allocation of its own, and dropping old places costs no freeing of each.
 class ErrorLocations
 {
 public:
     static constexpr qsizetype MaxKeptPlaces = 100000;
     // How much of a located line is kept to show once its text has left the window.
     static constexpr qsizetype MaxKeptText = 300;
+    // The characters of one block of kept texts.
+    static constexpr qsizetype BlockChars = 65536;
 
+    // A kept place; its file names a view of the kept texts.
+    struct PlaceView
+    {
+        QStringView file;
+        int line = 0;
+        int column = 0;
+        LocationKind kind = LocationKind::Plain;
+
+        ErrorLocation Copy() const { return {file.toString(), line, column, kind}; }
+    };
+
+    // A located line. It and the texts it views stay valid until the next call
+    // that takes output or begins a run: copy what must live longer.
     struct Line
     {
         qint64 number = 0;
-        ErrorLocation place;
+        PlaceView place;
         // make's "*** [...] Error N": counted, and visited by NextError, only
         // when the run printed no other error.
         bool summary = false;
-        QString directory; // make's folder in force, or empty
-        QString text;      // the line's start
+        QStringView directory; // make's folder in force, or empty
+        QStringView text;      // the line's start
     };
 
     // The folder that a Python traceback's project frames lie in.
@@ -104,13 +121,26 @@ public:
     int Warnings() const { return warnings_; }
 
 private:
+    // Kept texts, appended within a capacity reserved once: views of them stay valid.
+    struct TextBlock
+    {
+        QString chars;
+        qint64 lastLine = 0; // the number of the last line that keeps text here
+    };
+
     void CompleteLine(QStringView line);
-    void Keep(QStringView text, const ErrorLocation &place, bool summary);
+    void Keep(QStringView text, PlaceView place, bool summary);
+    QStringView Store(QStringView text);
+    QStringView StoredDirectory();
     void DropPlacesBefore(qint64 first);
     bool InsideProject(const QString &file) const;
     void TracebackFrame(const ErrorLocation &frame);
 
     std::deque<Line> located_; // ascending numbers
+    std::deque<TextBlock> blocks_;
+    quint64 blocksMade_ = 0;
+    QStringView storedDirectory_; // the last folder stored, in the block blocksMade_ made
+    quint64 storedDirectoryBlock_ = 0;
     QString partial_;
     qint64 lineNumber_ = 0;
     bool afterCarriageReturn_ = false;
@@ -132,4 +162,4 @@ private:
 
 // The path of a location's file: a relative name is taken from make's folder
 // in force (directory), or else from the project folder.
-QString LocationPath(const ErrorLocation &location, const QString &directory, const QString &projectDir);
+QString LocationPath(QStringView file, QStringView directory, const QString &projectDir);

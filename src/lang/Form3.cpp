@@ -414,9 +414,9 @@ bool Form3::OpenLocatedLine(qint64 number)
         return false;
     currentLine_ = number;
     // A line the window no longer holds is shown on the status line instead.
-    const QString dropped = ShownBlock(number).isValid() ? QString() : line->text;
+    const QString dropped = ShownBlock(number).isValid() ? QString() : line->text.toString();
     SelectLine(number);
-    const QString path = LocationPath(line->place, line->directory, ctx.ProjectDir);
+    const QString path = LocationPath(line->place.file, line->directory, ctx.ProjectDir);
     QString status;
     if (!QFileInfo(path).isFile())
         status = QStringLiteral("ファイルが見つかりません: %1").arg(path);

@@ -61,30 +61,48 @@ std::optional<RunProgress> BuildingForm(QStringView line, qsizetype word)
     return std::nullopt;
 }
 
-std::optional<RunProgress> LineProgress(QStringView line)
+// holdsWord: "Building" is in the line.
+std::optional<RunProgress> LineProgress(QStringView line, bool holdsWord)
 {
     qsizetype start = 0;
     SkipBlanks(line, start);
     line = line.sliced(start);
     if (line.startsWith(u'['))
         return BracketForm(line);
-    const qsizetype word = line.indexOf(u"Building");
+    const qsizetype word = holdsWord ? line.indexOf(u"Building") : -1;
     return word < 0 ? std::nullopt : BuildingForm(line, word);
+}
+
+// The next needle in text at or after from, when found (the last one found)
+// lies before from; -1 when none.
+template<typename Needle>
+qsizetype NextOf(QStringView text, Needle needle, qsizetype found, qsizetype from)
+{
+    return found < 0 || found >= from ? found : text.indexOf(needle, from);
 }
 
 } // namespace
 
+// Only a line with a '[' or "Building" can report progress. Qt's searches for
+// those pass over the rest: a flood of output without progress must not be
+// looked at line by line.
 std::optional<RunProgress> ProgressIn(QStringView text)
 {
+    const QStringView building = u"Building";
     std::optional<RunProgress> last;
-    qsizetype start = 0;
-    while (start <= text.size()) {
-        qsizetype end = text.indexOf(u'\n', start);
-        if (end < 0)
-            end = text.size();
-        if (const std::optional<RunProgress> found = LineProgress(text.sliced(start, end - start)))
+    qsizetype bracket = text.indexOf(u'[');
+    qsizetype word = text.indexOf(building);
+    while (bracket >= 0 || word >= 0) {
+        const qsizetype hit = bracket < 0 ? word : word < 0 ? bracket : qMin(bracket, word);
+        const qsizetype lineStart = text.first(hit).lastIndexOf(u'\n') + 1;
+        qsizetype lineEnd = text.indexOf(u'\n', hit);
+        if (lineEnd < 0)
+            lineEnd = text.size();
+        const QStringView line = text.sliced(lineStart, lineEnd - lineStart);
+        if (const std::optional<RunProgress> found = LineProgress(line, word >= 0 && word < lineEnd))
             last = found;
-        start = end + 1;
+        bracket = NextOf(text, u'[', bracket, lineEnd);
+        word = NextOf(text, building, word, lineEnd);
     }
     return last;
 }

@@ -42,10 +42,12 @@ qint32 IndexedColour(int index)
 
 // One parameter of SGR with its sub-parameters (38:2::255:0:0): -1 where empty.
 using Parameter = QVarLengthArray<int, 6>;
+// On the stack: coloured output has sequences on every line.
+using Parameters = QVarLengthArray<Parameter, 8>;
 
-QList<Parameter> ParseParameters(QStringView text, bool &valid)
+Parameters ParseParameters(QStringView text, bool &valid)
 {
-    QList<Parameter> parameters;
+    Parameters parameters;
     valid = true;
     Parameter current{-1};
     for (const QChar c : text) {
@@ -71,7 +73,7 @@ int ValueOr0(int value)
 }
 
 // 38;5;n / 38;2;r;g;b, or their colon forms 38:5:n / 38:2::r:g:b. Moves i past what it used.
-std::optional<qint32> ExtendedColour(const QList<Parameter> &parameters, qsizetype &i)
+std::optional<qint32> ExtendedColour(const Parameters &parameters, qsizetype &i)
 {
     QVarLengthArray<int, 6> values;
     const Parameter &first = parameters[i];
@@ -107,15 +109,17 @@ std::optional<qint32> ExtendedColour(const QList<Parameter> &parameters, qsizety
 // Whether raw holds nothing but text, tabs and line ends ("\r\n" or "\n").
 bool TerminalText::IsPlain(QStringView raw)
 {
+    // One branch-free loop on a 16-bit flag, which the compiler vectorises
+    // without widening: every character of a flood passes here.
+    auto isText = [](char16_t c) { return IsPrintable(c) | (c == u'\n') | (c == u'\t'); };
     const char16_t *c = raw.utf16();
     const qsizetype size = raw.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        if (IsPrintable(c[i]) || c[i] == u'\n' || c[i] == u'\t')
-            continue;
-        if (c[i] != u'\r' || i + 1 == size || c[i + 1] != u'\n')
-            return false;
-    }
-    return true;
+    if (size == 0)
+        return true;
+    char16_t other = 0;
+    for (qsizetype i = 0; i + 1 < size; ++i)
+        other |= (!isText(c[i])) & ((c[i] != u'\r') | (c[i + 1] != u'\n'));
+    return other == 0 && isText(c[size - 1]);
 }
 
 TerminalPiece TerminalText::Feed(QStringView raw)
@@ -284,7 +288,7 @@ void TerminalText::ControlSequenceEnd(QChar final)
         SelectGraphicRendition();
     } else if (final == u'K') {
         bool valid = false;
-        const QList<Parameter> parameters = ParseParameters(parameters_, valid);
+        const Parameters parameters = ParseParameters(parameters_, valid);
         if (valid)
             EraseInLine(ValueOr0(parameters.front().front()));
     }
@@ -294,7 +298,7 @@ void TerminalText::ControlSequenceEnd(QChar final)
 void TerminalText::SelectGraphicRendition()
 {
     bool valid = false;
-    const QList<Parameter> parameters = ParseParameters(parameters_, valid);
+    const Parameters parameters = ParseParameters(parameters_, valid);
     if (!valid)
         return;
     for (qsizetype i = 0; i < parameters.size(); ++i) {

@@ -14,7 +14,7 @@ QList<std::tuple<qint64, ErrorLocation, QString>> Located(const ErrorLocations &
     QList<std::tuple<qint64, ErrorLocation, QString>> lines;
     for (qint64 n = 0; n <= locations.CurrentLine(); ++n)
         if (const ErrorLocations::Line *line = locations.At(n))
-            lines.append({line->number, line->place, line->directory});
+            lines.append({line->number, line->place.Copy(), line->directory.toString()});
     return lines;
 }
 

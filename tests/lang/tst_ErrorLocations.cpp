@@ -20,7 +20,8 @@ QStringList Located(const ErrorLocations &locations)
         if (const ErrorLocations::Line *l = locations.At(n))
             out << QStringLiteral("%1 %2:%3:%4 %5")
                        .arg(n)
-                       .arg(l->directory.isEmpty() ? l->place.file : l->directory + u'|' + l->place.file)
+                       .arg(l->directory.isEmpty() ? l->place.file.toString()
+                                                   : l->directory.toString() + u'|' + l->place.file.toString())
                        .arg(l->place.line)
                        .arg(l->place.column)
                        .arg(int(l->place.kind));
@@ -206,7 +207,7 @@ void tst_ErrorLocations::pathsResolveAgainstTheFolderInForce()
                    u"../z.c:3:1: error: e\nmake[1]: Entering directory 'rel'\nw.c:4:1: error: e\n");
     auto path = [&](qint64 n) {
         const ErrorLocations::Line *line = locations.At(n);
-        return LocationPath(line->place, line->directory, "/proj");
+        return LocationPath(line->place.file, line->directory, "/proj");
     };
     QCOMPARE(path(0), QStringLiteral("/proj/x.c"));
     QCOMPARE(path(1), QStringLiteral("/abs/y.c"));
@@ -274,9 +275,9 @@ void tst_ErrorLocations::placesOfTheRunOutliveTheirText()
     QVERIFY(!locations.At(0)); // an earlier run's place goes with its text
     const ErrorLocations::Line *kept = locations.At(2);
     QVERIFY(kept);
-    QCOMPARE(kept->place, (ErrorLocation{"a.c", 1, 1, E}));
-    QCOMPARE(kept->directory, QStringLiteral("/p/a"));
-    QCOMPARE(kept->text, QStringLiteral("a.c:1:1: error: e"));
+    QCOMPARE(kept->place.Copy(), (ErrorLocation{"a.c", 1, 1, E}));
+    QCOMPARE(kept->directory, u"/p/a");
+    QCOMPARE(kept->text, u"a.c:1:1: error: e");
     QCOMPARE(locations.NextError(3, false), kept);
     QCOMPARE(locations.Errors(), 2);
 
@@ -288,16 +289,23 @@ void tst_ErrorLocations::placesOfTheRunOutliveTheirText()
 
 void tst_ErrorLocations::keptPlacesAreBounded()
 {
+    // Enough more places than are kept that the oldest blocks of kept texts go.
+    constexpr qsizetype Places = ErrorLocations::MaxKeptPlaces + 5000;
     ErrorLocations locations;
     locations.BeginRun();
-    QString many;
-    for (qsizetype i = 0; i <= ErrorLocations::MaxKeptPlaces; ++i)
-        many += QStringLiteral("w.c:%1:1: warning: w\n").arg(i + 1);
+    QString many = QStringLiteral("make: Entering directory '/p/sub'\n");
+    for (qsizetype line = 1; line <= Places; ++line)
+        many += QStringLiteral("w.c:%1:1: warning: w\n").arg(line);
     locations.Feed(many);
-    QVERIFY(!locations.At(0));
-    QVERIFY(locations.At(1));
-    QVERIFY(locations.At(ErrorLocations::MaxKeptPlaces));
-    QCOMPARE(locations.Warnings(), int(ErrorLocations::MaxKeptPlaces + 1));
+    const qsizetype firstKept = Places - ErrorLocations::MaxKeptPlaces + 1;
+    QVERIFY(!locations.At(firstKept - 1));
+    const ErrorLocations::Line *first = locations.At(firstKept);
+    QVERIFY(first);
+    QCOMPARE(first->text, QStringLiteral("w.c:%1:1: warning: w").arg(firstKept));
+    QCOMPARE(first->place.Copy(), (ErrorLocation{"w.c", int(firstKept), 1, W}));
+    QCOMPARE(first->directory, u"/p/sub");
+    QVERIFY(locations.At(Places));
+    QCOMPARE(locations.Warnings(), int(Places));
 }
 
 // Whole outputs recorded from the tools, as a run prints them: what each line

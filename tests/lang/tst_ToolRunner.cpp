@@ -163,7 +163,7 @@ void tst_ToolRunner::macrosAreExpandedOnce()
 void tst_ToolRunner::fileNamesReachTheToolWhole()
 {
     Fixture f;
-    for (const QString name : {QStringLiteral("-x.py"), QStringLiteral("a b.c"), QStringLiteral("q\"uote.c")}) {
+    for (const QString &name : {QStringLiteral("-x.py"), QStringLiteral("a b.c"), QStringLiteral("q\"uote.c")}) {
         auto entry = f.ctx.SourceFiles.Add("_c" + name);
         entry->FileName = name;
         entry->FullPath = f.ctx.ProjectDir + "/" + name;
