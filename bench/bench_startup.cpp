@@ -145,7 +145,7 @@ int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("StartupAgainstBareWindow", BM_StartupAgainstBareWindow)
-        ->Iterations(11)
+        ->Iterations(31)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
     benchmark::RunSpecifiedBenchmarks();
