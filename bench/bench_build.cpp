@@ -6,7 +6,10 @@
 // the wall-time ratios of the pairs, and the builds' own CPU time both ways.
 //
 // ./bench_build [--benchmark_...] ; QUANDELORY_BENCH_FILES sets the number of
-// files (300), QUANDELORY_BENCH_PAIRS the pairs per case (5).
+// files (300), QUANDELORY_BENCH_PAIRS the pairs per case (5). A real code base
+// is timed the same way when QUANDELORY_BENCH_TREE names its configured folder
+// and QUANDELORY_BENCH_TREE_COMMAND the command that builds it from clean
+// (e.g. sh -c "make clean >/dev/null; make -j1").
 #include "app/AppContext.h"
 #include "lang/Form3.h"
 #include "lang/ToolRunner.h"
@@ -45,6 +48,8 @@ struct Case
 
 Case noisyBuild{"warnings", "make -j1 -B \"CFLAGS=-O1 -Wall -Wextra\"", 1.05, {}, {}, {}};
 Case quietBuild{"quiet", "make -j1 -B -s \"CFLAGS=-O1 -w\"", 1.02, {}, {}, {}};
+const QByteArray treeCommand = qgetenv("QUANDELORY_BENCH_TREE_COMMAND");
+Case treeBuild{"tree", treeCommand.constData(), 1.05, {}, {}, {}};
 
 int EnvironmentNumber(const char *name, int fallback)
 {
@@ -120,7 +125,8 @@ Timing BuildDirectly(const Case &build, const QString &dir)
     for (QByteArray &word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    const QByteArray output = QFile::encodeName(dir + "/../direct.log");
+    QTemporaryDir logDir;
+    const QByteArray output = QFile::encodeName(logDir.filePath(QStringLiteral("direct.log")));
     const QByteArray workDir = QFile::encodeName(dir);
 
     const double cpuBefore = CpuSeconds(RUSAGE_CHILDREN);
@@ -173,12 +179,15 @@ Timing BuildThroughShell(AppContext &ctx, ToolRunner &runner)
     return timing;
 }
 
-void BM_BuildAgainstTerminal(benchmark::State &state, Case &build)
+// project: the folder to build in; the generated project when empty.
+void BM_BuildAgainstTerminal(benchmark::State &state, Case &build, QString project = QString())
 {
     QTemporaryDir dir;
-    const QString project = dir.filePath(QStringLiteral("project"));
-    QDir().mkpath(project);
-    GenerateProject(project, EnvironmentNumber("QUANDELORY_BENCH_FILES", 300));
+    if (project.isEmpty()) {
+        project = dir.filePath(QStringLiteral("project"));
+        QDir().mkpath(project);
+        GenerateProject(project, EnvironmentNumber("QUANDELORY_BENCH_FILES", 300));
+    }
 
     ScriptedMessageBoxes boxes;
     AppContext ctx;
@@ -235,10 +244,16 @@ int main(int argc, char **argv)
             BM_BuildAgainstTerminal(state, *build);
         })->Iterations(pairs)->Unit(benchmark::kMillisecond)->UseManualTime();
     }
+    const QString tree = qEnvironmentVariable("QUANDELORY_BENCH_TREE");
+    if (!tree.isEmpty() && !treeCommand.isEmpty()) {
+        benchmark::RegisterBenchmark("BuildAgainstTerminal/tree", [tree](benchmark::State &state) {
+            BM_BuildAgainstTerminal(state, treeBuild, tree);
+        })->Iterations(pairs)->Unit(benchmark::kMillisecond)->UseManualTime();
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    for (const Case *build : {&noisyBuild, &quietBuild}) {
+    for (const Case *build : {&noisyBuild, &quietBuild, &treeBuild}) {
         if (build->ratios.empty())
             continue;
         std::printf("%s build: through the shell / in a terminal, wall time: median %.3f, lowest %.3f, highest %.3f "
