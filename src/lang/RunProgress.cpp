@@ -73,8 +73,8 @@ std::optional<RunProgress> LineProgress(QStringView line, bool holdsWord)
     return word < 0 ? std::nullopt : BuildingForm(line, word);
 }
 
-// The next needle in text at or after from, when found (the last one found)
-// lies before from; -1 when none.
+// Where the next needle at or after from lies: found itself unless it lies
+// before from, when the text is searched again; -1 when none is left.
 template<typename Needle>
 qsizetype NextOf(QStringView text, Needle needle, qsizetype found, qsizetype from)
 {

@@ -28,6 +28,9 @@ void tst_RunProgress::readsWhatToolsPrint_data()
     QTest::newRow("nothing to do") << "[0/0] x\n" << -1 << 0;
     QTest::newRow("a bracket that is no count") << "[-Wunused-variable]\n[12/]\n[ab%]\n" << -1 << 0;
     QTest::newRow("a path after Building is no count") << "Building in /usr/lib/x86_64\n" << -1 << 0;
+    QTest::newRow("a count inside a line is no report") << "note [1/2] here\n" << -1 << 0;
+    QTest::newRow("both forms in one piece, the last counts")
+        << "  Building [=>   ] 1/4: a\nx.c:1:1: warning: w [-Wall]\n[2/4] b\n  Building [===> ] 3/4: c" << 3 << 4;
 }
 
 void tst_RunProgress::readsWhatToolsPrint()
