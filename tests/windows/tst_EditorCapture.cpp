@@ -293,6 +293,12 @@ void tst_EditorCapture::init()
 
 void tst_EditorCapture::cleanup()
 {
+    // The shell's own way out: its editors' windows go back to the desktop before
+    // its window goes. Destroyed with them inside, the windows would reach the
+    // desktop through the server's save-set while their editors are being killed;
+    // mutter 43 has been seen to crash on that.
+    if (form1_)
+        form1_->close();
     form1_.reset();
     // Never 0 or less: kill() would end our whole process group, the test run too.
     for (const qint64 pid : std::as_const(started_))
