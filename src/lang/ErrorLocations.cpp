@@ -517,8 +517,8 @@ std::optional<ErrorLocation> RecogniseLocation(QStringView line)
 
 namespace {
 
-// Whether every CR of text is that of a CR LF. Counted in branch-free loops,
-// which the compiler vectorises: every character of a flood passes here.
+// Whether every CR of text is that of a CR LF. A branch-free loop, which
+// the compiler vectorises: every character of a flood passes here.
 bool CarriageReturnsArePairs(QStringView text)
 {
     const char16_t *c = text.utf16();
