@@ -285,11 +285,11 @@ QStringView WithoutTrailingMark(QStringView s)
 // lines under it; its inlining notes: "inlined from 'f' at x.c:4:27,".
 std::optional<FoundLocation> IncludeOrInlineForm(QStringView s, bool indented)
 {
-    if (s.startsWith(u"In file included from "))
+    if (BeginsWith(s, u"In file included from "))
         return BarePlaceOfKind(WithoutTrailingMark(s.sliced(22)), LocationKind::Note);
-    if (indented && s.startsWith(u"from "))
+    if (indented && BeginsWith(s, u"from "))
         return BarePlaceOfKind(WithoutTrailingMark(s.sliced(5)), LocationKind::Note);
-    if (indented && s.startsWith(u"inlined from ")) {
+    if (indented && BeginsWith(s, u"inlined from ")) {
         const qsizetype at = s.lastIndexOf(u" at ");
         if (at > 0)
             return BarePlaceOfKind(WithoutTrailingMark(s.sliced(at + 4)), LocationKind::Note);
@@ -301,7 +301,7 @@ std::optional<FoundLocation> IncludeOrInlineForm(QStringView s, bool indented)
 // "at /p/a.js:2:9"); Node's own modules (node:internal/...) are no files.
 std::optional<FoundLocation> StackFrameForm(QStringView s)
 {
-    if (!s.startsWith(u"at "))
+    if (!BeginsWith(s, u"at "))
         return std::nullopt;
     QStringView place = s.sliced(3);
     if (place.endsWith(u')')) {
@@ -318,9 +318,9 @@ std::optional<FoundLocation> StackFrameForm(QStringView s)
 // rustc: " --> src/main.rs:3:20" (the diagnostic's place) and "::: path:L:C" (another).
 std::optional<FoundLocation> RustPlaceForm(QStringView s)
 {
-    if (s.startsWith(u"--> "))
+    if (BeginsWith(s, u"--> "))
         return BarePlaceOfKind(s.sliced(4), LocationKind::Note, PlaceRole::Pointer);
-    if (s.startsWith(u"::: "))
+    if (BeginsWith(s, u"::: "))
         return BarePlaceOfKind(s.sliced(4), LocationKind::Note);
     return std::nullopt;
 }
@@ -328,7 +328,7 @@ std::optional<FoundLocation> RustPlaceForm(QStringView s)
 // thread 'main' panicked at src/main.rs:4:21:  (and before: at 'message', src/main.rs:4:20)
 std::optional<FoundLocation> RustPanicForm(QStringView s)
 {
-    if (!s.startsWith(u"thread '"))
+    if (!BeginsWith(s, u"thread '"))
         return std::nullopt;
     const QStringView word = u" panicked at ";
     const qsizetype at = s.indexOf(word);
@@ -348,7 +348,7 @@ std::optional<FoundLocation> RustPanicForm(QStringView s)
 // CMake Deprecation Warning at ...
 std::optional<FoundLocation> CMakeForm(QStringView s)
 {
-    if (!s.startsWith(u"CMake "))
+    if (!BeginsWith(s, u"CMake "))
         return std::nullopt;
     const qsizetype at = s.indexOf(u" at ");
     if (at < 0)
@@ -365,7 +365,7 @@ std::optional<FoundLocation> CMakeForm(QStringView s)
 // File "x.py", line 7, in main
 std::optional<FoundLocation> TracebackForm(QStringView s)
 {
-    if (!s.startsWith(u"File \""))
+    if (!BeginsWith(s, u"File \""))
         return std::nullopt;
     const qsizetype close = s.indexOf(u'"', 6);
     const QStringView lineWord = u"\", line ";
@@ -472,14 +472,6 @@ struct LineReport
 
 std::optional<FoundLocation> PlaceForm(QStringView s, bool indented)
 {
-    // The first letters of the forms' words ("File", "at", "-->", ":::", "thread",
-    // "CMake", "In file", "from", "inlined"): most lines of a build begin otherwise.
-    switch (s[0].unicode()) {
-    case u'F': case u'a': case u'-': case u':': case u't': case u'C': case u'I': case u'f': case u'i':
-        break;
-    default:
-        return std::nullopt;
-    }
     for (auto form : {TracebackForm, StackFrameForm, RustPlaceForm, RustPanicForm, CMakeForm})
         if (auto location = form(s))
             return location;
@@ -667,7 +659,7 @@ QStringView ErrorLocations::Store(QStringView text)
     if (blocks_.empty() || blocks_.back().chars.capacity() - blocks_.back().chars.size() < text.size()) {
         blocks_.emplace_back();
         blocks_.back().chars.reserve(qMax(BlockChars, text.size()));
-        ++blocksMade_;
+        storedDirectory_ = {};
     }
     TextBlock &block = blocks_.back();
     block.lastLine = lineNumber_;
@@ -680,10 +672,8 @@ QStringView ErrorLocations::StoredDirectory()
 {
     if (directories_.isEmpty())
         return {};
-    if (storedDirectoryBlock_ != blocksMade_ || storedDirectory_ != directories_.last()) {
+    if (storedDirectory_.isNull() || storedDirectory_ != directories_.last())
         storedDirectory_ = Store(directories_.last());
-        storedDirectoryBlock_ = blocksMade_;
-    }
     return storedDirectory_;
 }
 

@@ -138,9 +138,7 @@ private:
 
     std::deque<Line> located_; // ascending numbers
     std::deque<TextBlock> blocks_;
-    quint64 blocksMade_ = 0;
-    QStringView storedDirectory_; // the last folder stored, in the block blocksMade_ made
-    quint64 storedDirectoryBlock_ = 0;
+    QStringView storedDirectory_; // the last folder stored in the last block; null from a new block on
     QString partial_;
     qint64 lineNumber_ = 0;
     bool afterCarriageReturn_ = false;

@@ -105,7 +105,7 @@ void Form1Layout::MaximizeToStrip()
     // still gets the strip placed with the frame it has by then.
     QTimer::singleShot(StripSettleMs, this, [this] {
         stripPlaced.invalidate();
-        if (form1.ctx.WndMode == 2 && !form1.isMaximized())
+        if (StripWanted())
             PlaceStrip();
     });
 }
@@ -126,10 +126,15 @@ void Form1Layout::PlaceStrip()
         form1.resize(width, form1.height());
 }
 
+// In SDI mode and not maximized (any longer): the window is a strip.
+bool Form1Layout::StripWanted() const
+{
+    return form1.ctx.WndMode == 2 && !form1.isMaximized();
+}
+
 void Form1Layout::PlaceStripAgainWhileSettling()
 {
-    if (stripPlaced.isValid() && !stripPlaced.hasExpired(StripSettleMs) && form1.ctx.WndMode == 2
-        && !form1.isMaximized())
+    if (stripPlaced.isValid() && !stripPlaced.hasExpired(StripSettleMs) && StripWanted())
         PlaceStrip();
 }
 

@@ -49,6 +49,7 @@ private:
     bool SplitterMoved(QObject *splitter, QMouseEvent *event);
     void PlaceStrip();
     void PlaceStripAgainWhileSettling();
+    bool StripWanted() const;
 
     QSize FittedPaneSizes() const;
 
