@@ -168,8 +168,10 @@ bool X11Windows::CarriesPid(quintptr window) const
 void X11Windows::SelectRootMaps(bool on)
 {
     rootMapsWanted_ = on;
-    if (on)
+    if (on) {
         ForgetFoundWindows();
+        RecogniseManager();
+    }
     SelectRootEvents();
 }
 

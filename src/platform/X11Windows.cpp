@@ -44,6 +44,7 @@ X11Windows::X11Windows(QObject *parent) : QObject(parent)
     atomWmTakeFocus_ = XInternAtom(display_, "WM_TAKE_FOCUS", False);
     atomNetWmIcon_ = XInternAtom(display_, "_NET_WM_ICON", False);
     atomNetActiveWindow_ = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+    atomNetSupportingWmCheck_ = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
     qApp->installNativeEventFilter(this);
     qApp->installEventFilter(this);
     ownMoveCheck_ = new QTimer(this);
@@ -182,6 +183,24 @@ void X11Windows::OnRootChildMapped(quintptr window)
         NoteTransient(window);
 }
 
+// A manager maps its frame before the client in it (mutter does): at the
+// frame's map the client cannot qualify yet, and its own map is waited for.
+void X11Windows::NoteFramed(quintptr client, quintptr frame)
+{
+    framedClients_.insert(frame, client);
+    xcb_connection_t *connection = XGetXCBConnection(display_);
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | (watched_.contains(client) ? XCB_EVENT_MASK_PROPERTY_CHANGE : 0);
+    DropErrors(connection, xcb_change_window_attributes_checked(connection, xcb_window_t(client), XCB_CW_EVENT_MASK, &mask));
+    xcb_flush(connection);
+}
+
+void X11Windows::OnClientMapped(quintptr window)
+{
+    if (const quintptr frame = framedClients_.key(window, 0); frame != 0 && rootMapsWanted_)
+        emit windowMapped(frame);
+    OnMapped(window);
+}
+
 void X11Windows::NoteTransient(quintptr window)
 {
     if (const quintptr owner = TransientFor(window))
@@ -200,11 +219,11 @@ void X11Windows::HandleEvent(const XEvent &event)
         if (event.xmap.event == Root())
             OnRootChildMapped(event.xmap.window);
         else if (event.xmap.event == event.xmap.window)
-            OnMapped(event.xmap.window);
+            OnClientMapped(event.xmap.window);
         break;
     case ReparentNotify:
         if (rootMapsWanted_ && event.xreparent.event == Root() && event.xreparent.parent != Root())
-            framedClients_.insert(event.xreparent.parent, event.xreparent.window);
+            NoteFramed(event.xreparent.window, event.xreparent.parent);
         if (transientsWanted_ && event.xreparent.event == Root() && event.xreparent.parent != Root())
             NoteTransient(event.xreparent.window);
         else if (event.xreparent.event == event.xreparent.window && watched_.contains(event.xreparent.window))

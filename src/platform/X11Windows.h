@@ -222,6 +222,8 @@ private:
     void NoteEnded(quintptr window);
     void SelectRootEvents();
     void OnRootChildMapped(quintptr window);
+    void NoteFramed(quintptr client, quintptr frame);
+    void OnClientMapped(quintptr window);
     void NoteTransient(quintptr window);
 
     // The search (X11EditorSearch.cpp).
@@ -239,6 +241,7 @@ private:
     // The editor's window in a top-level window that was just mapped, if it is one.
     QList<quintptr> EditorWindowIn(quintptr topLevel, const EditorProcess &editor);
     void SelectRootMaps(bool on);
+    void RecogniseManager();
 
     // Properties (X11WindowLook.cpp).
     LookRequest RequestLook(xcb_connection_t *connection, quint32 window) const;
@@ -320,6 +323,7 @@ private:
     unsigned long atomWmTakeFocus_ = 0;
     unsigned long atomNetWmIcon_ = 0;
     unsigned long atomNetActiveWindow_ = 0;
+    unsigned long atomNetSupportingWmCheck_ = 0;
     mutable bool eventProcessingScheduled_ = false;
 };
 

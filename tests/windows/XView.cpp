@@ -2,6 +2,8 @@
 
 #include <QThread>
 
+#include <cstring>
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -328,11 +330,13 @@ void SetWmState(Display *display, Window window, long state)
 
 } // namespace
 
-FramingManager::FramingManager(int takesOutAfterMs)
+FramingManager::FramingManager(int takesOutAfterMs, const char *announcedName)
     : display_(XOpenDisplay(nullptr)), takesOutAfterMs_(takesOutAfterMs)
 {
     if (!display_)
         return;
+    if (announcedName)
+        Announce(announcedName);
     const Window root = DefaultRootWindow(display_);
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
@@ -348,10 +352,33 @@ FramingManager::FramingManager(int takesOutAfterMs)
     poll_.start(1);
 }
 
+void FramingManager::Announce(const char *name)
+{
+    const Window root = DefaultRootWindow(display_);
+    const Atom supportingCheck = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+    sessionCheck_ = XView().WindowManagerCheck();
+    check_ = XCreateSimpleWindow(display_, root, 0, 0, 1, 1, 0, 0, 0);
+    XChangeProperty(display_, check_, XInternAtom(display_, "_NET_WM_NAME", False),
+                    XInternAtom(display_, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(name), int(std::strlen(name)));
+    XChangeProperty(display_, root, supportingCheck, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&check_), 1);
+}
+
 FramingManager::~FramingManager()
 {
     if (!display_)
         return;
+    if (check_ != 0) {
+        const Window root = DefaultRootWindow(display_);
+        const Atom supportingCheck = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+        if (sessionCheck_ != 0)
+            XChangeProperty(display_, root, supportingCheck, XA_WINDOW, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char *>(&sessionCheck_), 1);
+        else
+            XDeleteProperty(display_, root, supportingCheck);
+        XDestroyWindow(display_, check_);
+    }
     XDestroyWindow(display_, frame_);
     XCloseDisplay(display_);
 }

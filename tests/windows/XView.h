@@ -31,6 +31,8 @@ public:
     bool WindowManagerAnnounced() const;
     // The name the announced window manager gives itself (_NET_WM_NAME), or "".
     QString WindowManagerName() const;
+    // The window by which the manager announced itself, or 0.
+    quintptr WindowManagerCheck() const;
     // Whether a program may give the keyboard to a window of its own. A
     // compositor's window manager for XWayland takes the focus back from every
     // window it has not activated, and a headless compositor activates none.
@@ -65,7 +67,6 @@ public:
 private:
     QByteArray Property(quintptr window, unsigned long property, unsigned long type, int wantedFormat) const;
     QList<long> Property32(quintptr window, unsigned long property, unsigned long type) const;
-    quintptr WindowManagerCheck() const;
 
     Display *display_;
     mutable unsigned long probe_ = 0;
@@ -100,11 +101,12 @@ private:
 // the client go (the conventions' synthetic UnmapNotify), it marks the client
 // withdrawn and, when takesOutAfterMs is not negative, puts it on the root that
 // much later, as mutter does; otherwise it leaves it in the frame, as weston's
-// manager does. It answers while the event loop runs.
+// manager does. It answers while the event loop runs. Given a name, it
+// announces itself on the root by that name while it lives.
 class FramingManager
 {
 public:
-    explicit FramingManager(int takesOutAfterMs);
+    explicit FramingManager(int takesOutAfterMs, const char *announcedName = nullptr);
     ~FramingManager();
     FramingManager(const FramingManager &) = delete;
     FramingManager &operator=(const FramingManager &) = delete;
@@ -114,10 +116,14 @@ public:
 
 private:
     void Answer();
+    void Announce(const char *name);
 
     Display *display_;
     int takesOutAfterMs_;
     unsigned long frame_ = 0;
     unsigned long client_ = 0;
+    unsigned long check_ = 0;
+    // The check window of the session's own manager, given back at the end.
+    unsigned long sessionCheck_ = 0;
     QTimer poll_;
 };

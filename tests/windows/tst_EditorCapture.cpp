@@ -234,6 +234,7 @@ private slots:
     void windowGoneBeforeItIsWatchedIsReportedEnded();
     void withdrawWaitsForTheManagerToLetGo_data();
     void withdrawWaitsForTheManagerToLetGo();
+    void managerKnownByNameIsNotWaitedFor();
 
 private:
     clsFileHead *AddEntry(const QString &kind, const QString &name);
@@ -1529,4 +1530,17 @@ void tst_EditorCapture::withdrawWaitsForTheManagerToLetGo()
         QCOMPARE(leftInFrame, takesOutAfterMs < 0);
         QCOMPARE(x11.ParentOf(manager.Client()) == manager.Frame(), leftInFrame);
     }
+}
+
+// Weston's manager leaves a withdrawn window in its frame. Known by its name
+// as an editor's window is waited for, its first withdraw is not waited for
+// either: the client is still marked managed when the withdraw returns.
+void tst_EditorCapture::managerKnownByNameIsNotWaitedFor()
+{
+    X11Windows &x11 = host_->X11();
+    FramingManager manager(-1, "Weston WM");
+    x11.WaitForEditorWindow(EditorProcess{}, 1, [] { return true; });
+    x11.StartWithdraw(manager.Client());
+    QVERIFY(x11.FinishWithdraw());
+    QVERIFY(x_.IsManaged(manager.Client()));
 }
