@@ -58,21 +58,6 @@ void X11Windows::StartWithdraw(quintptr window)
     SendWithdraw(connection, xcb_window_t(Root()), client);
 }
 
-// Weston's manager leaves a withdrawn window in its frame. Known by the name on
-// its check window, it need not be found out by waiting through the first take;
-// looked up while the editor starts, not as its window maps.
-void X11Windows::RecogniseManager()
-{
-    xcb_connection_t *connection = QtConnection();
-    if (managerWithdraw_ != ManagerWithdraw::Unknown || !connection)
-        return;
-    const PropertyReply check = ReadProperty(
-        connection, xcb_get_property(connection, 0, xcb_window_t(Root()), atomNetSupportingWmCheck_, XCB_ATOM_WINDOW, 0, 1));
-    const quint32 checkWindow = PropertyValues32(check.get(), XCB_ATOM_WINDOW).value(0);
-    if (checkWindow != 0 && WindowTitle(checkWindow) == QLatin1String("Weston WM"))
-        managerWithdraw_ = ManagerWithdraw::InFrame;
-}
-
 // The manager is done when it has taken the window out of its frame (openbox
 // puts it back on the root before it drops WM_STATE, mutter just after) or,
 // one not known to do that, has marked it withdrawn in WM_STATE and left it in

@@ -2,6 +2,7 @@
 #include "platform/X11Windows.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
@@ -181,6 +182,36 @@ void X11Windows::OnRootChildMapped(quintptr window)
     // seen when the manager took it into its frame.
     if (transientsWanted_ && WindowPid(window))
         NoteTransient(window);
+}
+
+// What the window manager is, by the name on its check window, looked up once:
+// while an editor starts, not as its window maps. Weston's manager leaves a
+// withdrawn window in its frame, and the first take need not find that out by
+// waiting. Mutter as a Wayland compositor (GNOME's shell included) takes the
+// keyboard from the session when an X window it does not manage (a captured
+// editor's) gets the focus, and keeps the focus events of the windows it
+// managed once.
+void X11Windows::RecogniseManager()
+{
+    xcb_connection_t *connection = QtConnection();
+    if (managerRecognised_ || !connection)
+        return;
+    managerRecognised_ = true;
+    const PropertyReply check = ReadProperty(
+        connection, xcb_get_property(connection, 0, xcb_window_t(Root()), atomNetSupportingWmCheck_, XCB_ATOM_WINDOW, 0, 1));
+    const quint32 checkWindow = PropertyValues32(check.get(), XCB_ATOM_WINDOW).value(0);
+    const QString name = checkWindow != 0 ? WindowTitle(checkWindow) : QString();
+    if (name == QLatin1String("Weston WM") && managerWithdraw_ == ManagerWithdraw::Unknown)
+        managerWithdraw_ = ManagerWithdraw::InFrame;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const bool xwayland = screen && screen->name().startsWith(QLatin1String("XWAYLAND"));
+    editorsMayHoldTheKeyboard_ = !(xwayland && (name == QLatin1String("Mutter") || name == QLatin1String("GNOME Shell")));
+}
+
+bool X11Windows::EditorsMayHoldTheKeyboard()
+{
+    RecogniseManager();
+    return editorsMayHoldTheKeyboard_;
 }
 
 // A manager maps its frame before the client in it (mutter does): at the

@@ -177,6 +177,10 @@ public:
     // The same for a window known to be mapped whose input model is known.
     void GiveFocus(quintptr window, InputModel input);
     quintptr FocusedWindow() const;
+    // False where giving a captured editor the keyboard would take it from the
+    // whole session (mutter as a Wayland compositor): the keyboard then stays
+    // with our main window, and keys reach an editor while the pointer is over it.
+    bool EditorsMayHoldTheKeyboard();
 
     // --- Watching windows (X11Windows.cpp)
 
@@ -291,6 +295,8 @@ private:
     bool withdrawAnswered_ = false;
     enum class ManagerWithdraw { Unknown, OutOfFrame, InFrame };
     ManagerWithdraw managerWithdraw_ = ManagerWithdraw::Unknown;
+    bool managerRecognised_ = false;
+    bool editorsMayHoldTheKeyboard_ = true;
     // Since the window being withdrawn was first seen marked withdrawn in its frame.
     QElapsedTimer withdrawnInFrame_;
     int pollsWithdrawnInFrame_ = 0;

@@ -26,12 +26,16 @@ void EditorHost::OnTransientAppeared(quintptr dialog, quintptr owner)
 
 void EditorHost::FocusEditor(quintptr hWnd)
 {
+    if (!x11_.EditorsMayHoldTheKeyboard())
+        return;
     x11_.GiveFocus(hWnd);
     editorHasFocus_ = true;
 }
 
 void EditorHost::FocusEditor(quintptr hWnd, InputModel input)
 {
+    if (!x11_.EditorsMayHoldTheKeyboard())
+        return;
     x11_.GiveFocus(hWnd, input);
     editorHasFocus_ = true;
 }

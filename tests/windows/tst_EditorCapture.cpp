@@ -165,8 +165,8 @@ QStringList WindowManagerCommand()
         qEnvironmentVariable("QUANDELORY_TEST_WINDOW_MANAGER", QStringLiteral("openbox --sm-disable")));
 }
 
-const char NoKeyboardHere[] = "this session's window manager gives the keyboard to no window it has not "
-                              "activated itself, and it activates none (a headless compositor)";
+const char NoKeyboardHere[] = "in this session a captured editor does not hold the keyboard: the window manager "
+                              "takes it back (weston's), or the shell leaves it with its main window (mutter's)";
 
 } // namespace
 
@@ -255,15 +255,16 @@ private:
     // The session's own window manager (a Wayland compositor's, for XWayland)
     // manages every window: no other can take over, and no row runs without one.
     bool sessionWindowManager_ = false;
-    // False where no program may give the keyboard to a window of its own
-    // (XWayland under a headless compositor): keyboard checks cannot run there.
+    // False where a captured editor does not hold the keyboard: the session's
+    // manager takes it back from every window it did not activate (weston's),
+    // or the shell leaves it with the main window (under mutter on Wayland).
     bool keyboardCanBeHeld_ = true;
 };
 
 void tst_EditorCapture::initTestCase()
 {
     sessionWindowManager_ = x_.WindowManagerAnnounced();
-    keyboardCanBeHeld_ = x_.ClientsMayTakeTheKeyboard();
+    keyboardCanBeHeld_ = x_.ClientsMayTakeTheKeyboard() && X11Windows().EditorsMayHoldTheKeyboard();
 }
 
 // Rows whose name ends in "window manager" run under one; all others without
@@ -593,11 +594,16 @@ void tst_EditorCapture::aManagerThatTakesTheKeyboardBackIsNotFought()
     QCOMPARE(manager.TakenBack(), takenBack);
 }
 
-// Under weston, whose window manager keeps the X keyboard focus on the window
-// it activated (our main window), a captured editor gets the keys typed while
-// the pointer is over it: X gives keys to the window under the pointer inside
-// the focus window. Typed on the seat itself, as a user types; weston's output
-// window sits at the seat's screen origin, so both share coordinates.
+// Typed on the seat itself, as a user types; the compositor's output window
+// sits at the seat's screen origin, so both share coordinates. Keys typed after
+// a click into the editor reach it while the pointer is over it, everywhere.
+// Where the editor holds the keyboard (kwin), they still do when the pointer
+// has moved away. Where it does not, the keyboard stays with the main window:
+// weston's manager takes it back, and under mutter the shell leaves it there
+// (mutter takes the keyboard from the session when an X window it does not
+// manage gets the focus). Keys then reach the editor as X gives them to the
+// window under the pointer inside the focus window, and with the pointer
+// elsewhere they come to us: never nowhere.
 void tst_EditorCapture::keysReachTheEditorUnderThePointerOnASeat()
 {
     const QByteArray seatDisplay = qgetenv("QUANDELORY_SEAT_DISPLAY");
@@ -626,6 +632,23 @@ void tst_EditorCapture::keysReachTheEditorUnderThePointerOnASeat()
     QTRY_VERIFY2(ReportOf().Count(QStringLiteral("press 1")) == 1, qPrintable(ReportOf().lines.join(u'|')));
     seat.TypeText(QStringLiteral("q"));
     QTRY_VERIFY2(ReportOf().Count(QStringLiteral("key q")) == 1, qPrintable(ReportOf().lines.join(u'|')));
+
+    InputWatch ours;
+    const QPoint menuBar = EmptyMenuBarSpot();
+    QTRY_VERIFY([&] {
+        seat.NudgePointer(menuBar);
+        return (x_.PointerPosition() - menuBar).manhattanLength() <= 1;
+    }());
+    seat.TypeText(QStringLiteral("w"));
+    const bool editorHoldsTheKeyboard =
+        host_->X11().EditorsMayHoldTheKeyboard() && x_.WindowManagerName() != QLatin1String("Weston WM");
+    if (editorHoldsTheKeyboard) {
+        QTRY_COMPARE(ReportOf().Count(QStringLiteral("key w")), 1);
+        QVERIFY(!ours.keys.contains(Qt::Key_W));
+    } else {
+        QTRY_VERIFY(ours.keys.contains(Qt::Key_W));
+        QCOMPARE(ReportOf().Count(QStringLiteral("key w")), 0);
+    }
 }
 
 void tst_EditorCapture::dragInTheEditorLeavesThePanesAlone_data()
