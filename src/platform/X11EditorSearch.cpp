@@ -138,20 +138,32 @@ QList<quintptr> X11Windows::WaitForEditorWindow(const EditorProcess &editor, int
     return found;
 }
 
+// The clients a manager took into frames as we watched need no look inside,
+// which takes a round trip a level on a server busy with the window just
+// mapped: the one put into this window, else any of them (kwin puts its client
+// a level down, into a wrapper inside the frame), else whatever it holds.
 QList<quintptr> X11Windows::EditorWindowIn(quintptr topLevel, const EditorProcess &editor)
 {
     ForeignWindowErrors errors(display_);
-    // A manager took the client into this frame as we watched: no need to look inside.
-    quintptr client = framedClients_.value(topLevel);
-    if (!client)
-        client = ClientOf(topLevel, [this](quintptr window) { return CarriesPid(window); });
-    WindowLook look;
-    const bool qualifies = Qualifies(client, editor, &look);
+    const quintptr framed = framedClients_.value(topLevel);
+    quintptr client = QualifyingClient(framed ? QList{framed} : framedClients_.values(), editor);
+    if (client == 0 && framed == 0)
+        client = QualifyingClient({ClientOf(topLevel, [this](quintptr window) { return CarriesPid(window); })}, editor);
     ScheduleEventProcessing();
-    if (!qualifies)
-        return {};
-    foundLooks_.insert(client, look);
-    return {client};
+    return client ? QList{client} : QList<quintptr>{};
+}
+
+// The first of the clients that qualifies, its look kept for the take; 0 for none.
+quintptr X11Windows::QualifyingClient(const QList<quintptr> &clients, const EditorProcess &editor)
+{
+    for (const quintptr client : clients) {
+        WindowLook look;
+        if (Qualifies(client, editor, &look)) {
+            foundLooks_.insert(client, look);
+            return client;
+        }
+    }
+    return 0;
 }
 
 quintptr X11Windows::ClientOf(quintptr topLevel, const std::function<bool(quintptr)> &isClient) const

@@ -244,6 +244,7 @@ private:
     bool Qualifies(quintptr client, const EditorProcess &editor, WindowLook *look = nullptr);
     // The editor's window in a top-level window that was just mapped, if it is one.
     QList<quintptr> EditorWindowIn(quintptr topLevel, const EditorProcess &editor);
+    quintptr QualifyingClient(const QList<quintptr> &clients, const EditorProcess &editor);
     void SelectRootMaps(bool on);
     void RecogniseManager();
 
