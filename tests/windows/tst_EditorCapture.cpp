@@ -546,9 +546,11 @@ void tst_EditorCapture::clickIntoTheEditorHandsItTheKeyboard()
         QSKIP(NoKeyboardHere);
     QTRY_COMPARE(host_->X11().FocusedWindow(), entry->hWnd);
 
-    // A click on an empty stretch of our menu bar takes the keyboard ...
+    // A click on an empty stretch of our menu bar takes the keyboard, to one
+    // of our windows (answering a manager's WM_TAKE_FOCUS, Qt may put it on the
+    // native window of a widget inside the main window) ...
     x_.Click(EmptyMenuBarSpot());
-    QTRY_COMPARE(host_->X11().FocusedWindow(), quintptr(form1_->winId()));
+    QTRY_VERIFY(QWidget::find(WId(host_->X11().FocusedWindow())));
     InputWatch ours;
     x_.TypeKey("b");
     QTRY_VERIFY(ours.keys.contains(Qt::Key_B));
