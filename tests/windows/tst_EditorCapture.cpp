@@ -1388,18 +1388,21 @@ void tst_EditorCapture::exitGivesWindowsBackBeforeAskingThemToClose()
     Open(other, QStringLiteral("o"), QString(), true);
     QVERIFY(host_->SubWindowOf(source->hWnd));
     QVERIFY(host_->SubWindowOf(other->hWnd));
+    // The entries forget a window as it ends.
+    const quintptr kept = source->hWnd;
+    const quintptr closed = other->hWnd;
 
     form1_->close();
 
     // The editor that keeps its window (unsaved text) outlives ours, on the desktop.
-    QTRY_COMPARE(ReportOf().Count(QStringLiteral("close %1").arg(source->hWnd)), 1);
-    QTRY_COMPARE(ReportOf().Count(QStringLiteral("close %1").arg(other->hWnd)), 1);
-    QTRY_VERIFY(!host_->IsWindow(other->hWnd));
-    QVERIFY(host_->IsWindow(source->hWnd));
+    QTRY_COMPARE(ReportOf().Count(QStringLiteral("close %1").arg(kept)), 1);
+    QTRY_COMPARE(ReportOf().Count(QStringLiteral("close %1").arg(closed)), 1);
+    QTRY_VERIFY(!host_->IsWindow(closed));
+    QVERIFY(host_->IsWindow(kept));
     // Under the session's window manager the window sits in the manager's frame.
     if (!sessionWindowManager_)
-        QCOMPARE(host_->X11().ParentOf(source->hWnd), host_->X11().Root());
-    QTRY_VERIFY(x_.IsMapped(source->hWnd));
+        QCOMPARE(host_->X11().ParentOf(kept), host_->X11().Root());
+    QTRY_VERIFY(x_.IsMapped(kept));
     form1_.reset();
     QTest::qWait(100);
     QCOMPARE(ReportOf().Windows(QStringLiteral("close")).size(), 2);
