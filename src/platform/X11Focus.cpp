@@ -156,9 +156,7 @@ bool X11Windows::OnceMapped(quintptr window, MapAction action)
         return true;
     }
     onMap_.insert(window, action);
-    ForeignWindowErrors errors(display_);
-    XSelectInput(display_, window, StructureNotifyMask | (watched_.contains(window) ? PropertyChangeMask : 0));
-    ScheduleEventProcessing();
+    SelectMapsOf(window);
     return false;
 }
 

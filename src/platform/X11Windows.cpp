@@ -219,9 +219,16 @@ bool X11Windows::EditorsMayHoldTheKeyboard()
 void X11Windows::NoteFramed(quintptr client, quintptr frame)
 {
     framedClients_.insert(frame, client);
+    SelectMapsOf(client);
+}
+
+// The window's map is reported on our connection, its property changes still
+// while it is watched. Not waited for: a window gone by then is no error.
+void X11Windows::SelectMapsOf(quintptr window)
+{
     xcb_connection_t *connection = XGetXCBConnection(display_);
-    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | (watched_.contains(client) ? XCB_EVENT_MASK_PROPERTY_CHANGE : 0);
-    DropErrors(connection, xcb_change_window_attributes_checked(connection, xcb_window_t(client), XCB_CW_EVENT_MASK, &mask));
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | (watched_.contains(window) ? XCB_EVENT_MASK_PROPERTY_CHANGE : 0);
+    DropErrors(connection, xcb_change_window_attributes_checked(connection, xcb_window_t(window), XCB_CW_EVENT_MASK, &mask));
     xcb_flush(connection);
 }
 

@@ -227,6 +227,7 @@ private:
     void SelectRootEvents();
     void OnRootChildMapped(quintptr window);
     void NoteFramed(quintptr client, quintptr frame);
+    void SelectMapsOf(quintptr window);
     void OnClientMapped(quintptr window);
     void NoteTransient(quintptr window);
 

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class Form1;
 class QIcon;
@@ -161,8 +162,8 @@ private:
     void WaitForLateManager(quintptr hWnd);
 
     // The keyboard and the editors' dialogs (EditorHostFocus.cpp).
-    void FocusEditor(quintptr hWnd);
-    void FocusEditor(quintptr hWnd, InputModel input);
+    // With its input model when it is known and the window mapped.
+    void FocusEditor(quintptr hWnd, std::optional<InputModel> input = std::nullopt);
     void OnClickedInside(quintptr frame);
     void TakeKeyboardFromEditors(quintptr ownWindow);
     void OnMainWindowFocused();

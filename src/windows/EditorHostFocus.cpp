@@ -24,19 +24,14 @@ void EditorHost::OnTransientAppeared(quintptr dialog, quintptr owner)
     x11_.ActivateWhenMapped(dialog);
 }
 
-void EditorHost::FocusEditor(quintptr hWnd)
+void EditorHost::FocusEditor(quintptr hWnd, std::optional<InputModel> input)
 {
     if (!x11_.EditorsMayHoldTheKeyboard())
         return;
-    x11_.GiveFocus(hWnd);
-    editorHasFocus_ = true;
-}
-
-void EditorHost::FocusEditor(quintptr hWnd, InputModel input)
-{
-    if (!x11_.EditorsMayHoldTheKeyboard())
-        return;
-    x11_.GiveFocus(hWnd, input);
+    if (input)
+        x11_.GiveFocus(hWnd, *input);
+    else
+        x11_.GiveFocus(hWnd);
     editorHasFocus_ = true;
 }
 
