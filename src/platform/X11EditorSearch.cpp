@@ -99,8 +99,11 @@ bool X11Windows::Qualifies(quintptr client, const EditorProcess &editor, WindowL
     if (lookRequest)
         *look = ReadLook(connection, *lookRequest);
     const qint64 pid = PropertyValues32(pidReply.get(), XCB_ATOM_CARDINAL).value(0);
-    const bool qualifies = editor.Owns(pid) && attributes && !attributes->override_redirect
-                           && attributes->map_state == XCB_MAP_STATE_VIEWABLE && owner && owner->type == XCB_NONE;
+    // A client a manager framed as we watched is on its way to the screen.
+    const bool shown =
+        attributes && (attributes->map_state == XCB_MAP_STATE_VIEWABLE || framedClients_.key(client, 0) != 0);
+    const bool qualifies =
+        editor.Owns(pid) && shown && !attributes->override_redirect && owner && owner->type == XCB_NONE;
     if (qualifies)
         ended_.remove(client);
     return qualifies;
@@ -120,13 +123,13 @@ QList<quintptr> X11Windows::WaitForEditorWindow(const EditorProcess &editor, int
                 loop.quit();
         }
     };
-    // A map on the root is looked at alone, at once: nothing qualified before
-    // it. The poll covers windows that become eligible without a map on the
-    // root (a property set late, a frame reused).
+    // A window is looked at alone, at once, as it appears on the root or in a
+    // manager's frame: nothing qualified before it. The poll covers windows that
+    // become eligible otherwise (a property set late, a frame reused).
     QTimer poll;
     poll.setInterval(50);
     connect(&poll, &QTimer::timeout, &loop, [&] { check([&] { return EditorTopLevels(editor); }); });
-    const auto mapped = connect(this, &X11Windows::windowMapped, &loop, [&](quintptr window) {
+    const auto appeared = connect(this, &X11Windows::topLevelAppeared, &loop, [&](quintptr window) {
         check([&] { return EditorWindowIn(window, editor); });
     });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
@@ -134,7 +137,7 @@ QList<quintptr> X11Windows::WaitForEditorWindow(const EditorProcess &editor, int
     poll.start();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     SelectRootMaps(false);
-    disconnect(mapped);
+    disconnect(appeared);
     return found;
 }
 

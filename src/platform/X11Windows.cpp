@@ -177,7 +177,7 @@ void X11Windows::ProcessEvents()
 void X11Windows::OnRootChildMapped(quintptr window)
 {
     if (rootMapsWanted_)
-        emit windowMapped(window);
+        emit topLevelAppeared(window);
     // Without a manager a client maps itself on the root; under one, it was
     // seen when the manager took it into its frame.
     if (transientsWanted_ && WindowPid(window))
@@ -214,12 +214,13 @@ bool X11Windows::EditorsMayHoldTheKeyboard()
     return editorsMayHoldTheKeyboard_;
 }
 
-// A manager maps its frame before the client in it (mutter does): at the
-// frame's map the client cannot qualify yet, and its own map is waited for.
+// A client is looked at as soon as a manager takes it into a frame: the map
+// that follows is the manager's, and may wait for its next paint (mutter maps
+// the frame a few milliseconds later, and the client a frame after that).
 void X11Windows::NoteFramed(quintptr client, quintptr frame)
 {
     framedClients_.insert(frame, client);
-    SelectMapsOf(client);
+    emit topLevelAppeared(frame);
 }
 
 // The window's map is reported on our connection, its property changes still
@@ -230,13 +231,6 @@ void X11Windows::SelectMapsOf(quintptr window)
     const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | (watched_.contains(window) ? XCB_EVENT_MASK_PROPERTY_CHANGE : 0);
     DropErrors(connection, xcb_change_window_attributes_checked(connection, xcb_window_t(window), XCB_CW_EVENT_MASK, &mask));
     xcb_flush(connection);
-}
-
-void X11Windows::OnClientMapped(quintptr window)
-{
-    if (const quintptr frame = framedClients_.key(window, 0); frame != 0 && rootMapsWanted_)
-        emit windowMapped(frame);
-    OnMapped(window);
 }
 
 void X11Windows::NoteTransient(quintptr window)
@@ -257,7 +251,7 @@ void X11Windows::HandleEvent(const XEvent &event)
         if (event.xmap.event == Root())
             OnRootChildMapped(event.xmap.window);
         else if (event.xmap.event == event.xmap.window)
-            OnClientMapped(event.xmap.window);
+            OnMapped(event.xmap.window);
         break;
     case ReparentNotify:
         if (rootMapsWanted_ && event.xreparent.event == Root() && event.xreparent.parent != Root())

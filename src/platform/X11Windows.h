@@ -208,7 +208,8 @@ signals:
     void titleChanged(quintptr window);
     void iconChanged(quintptr window);
     void clickedInside(quintptr window);
-    void windowMapped(quintptr window);
+    // A window mapped on the root, or a client a manager took into a frame (the frame).
+    void topLevelAppeared(quintptr window);
     void transientAppeared(quintptr window, quintptr owner);
     void focusArrived(quintptr window);
     // A held window asks for a size (invalid: it asked only to move or restack).
@@ -228,7 +229,6 @@ private:
     void OnRootChildMapped(quintptr window);
     void NoteFramed(quintptr client, quintptr frame);
     void SelectMapsOf(quintptr window);
-    void OnClientMapped(quintptr window);
     void NoteTransient(quintptr window);
 
     // The search (X11EditorSearch.cpp).

@@ -337,19 +337,80 @@ FramingManager::FramingManager(int takesOutAfterMs, const char *announcedName)
         return;
     if (announcedName)
         Announce(announcedName);
-    const Window root = DefaultRootWindow(display_);
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    frame_ = XCreateWindow(display_, root, 0, 0, 120, 120, 0, CopyFromParent, InputOutput, CopyFromParent,
-                           CWOverrideRedirect, &attributes);
+    MakeFrame();
     client_ = XCreateSimpleWindow(display_, frame_, 10, 20, 100, 90, 0, 0, 0);
     SetWmState(display_, client_, NormalState);
     XMapWindow(display_, client_);
     XMapWindow(display_, frame_);
-    XSelectInput(display_, root, SubstructureNotifyMask);
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
     XSync(display_, False);
     QObject::connect(&poll_, &QTimer::timeout, [this] { Answer(); });
     poll_.start(1);
+}
+
+namespace {
+
+bool rootTaken = false;
+
+int NoteRootTaken(Display *, XErrorEvent *error)
+{
+    rootTaken = error->error_code == BadAccess;
+    return 0;
+}
+
+// A window not yet framed gets what it asks for.
+void GrantConfigure(Display *display, const XConfigureRequestEvent &request)
+{
+    XWindowChanges changes{};
+    changes.x = request.x;
+    changes.y = request.y;
+    changes.width = request.width;
+    changes.height = request.height;
+    changes.border_width = request.border_width;
+    changes.sibling = request.above;
+    changes.stack_mode = request.detail;
+    XConfigureWindow(display, request.window, unsigned(request.value_mask), &changes);
+    XFlush(display);
+}
+
+} // namespace
+
+FramingManager::FramingManager(int takesOutAfterMs, FramesMapRequests)
+    : display_(XOpenDisplay(nullptr)), takesOutAfterMs_(takesOutAfterMs)
+{
+    if (!display_)
+        return;
+    // Only one client may redirect the root's children: another manager has it.
+    rootTaken = false;
+    const auto previous = XSetErrorHandler(NoteRootTaken);
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureRedirectMask | SubstructureNotifyMask);
+    XSync(display_, False);
+    XSetErrorHandler(previous);
+    managing_ = !rootTaken;
+    QObject::connect(&poll_, &QTimer::timeout, [this] { Answer(); });
+    poll_.start(1);
+}
+
+// Override-redirect, so that a session's own manager leaves it alone.
+void FramingManager::MakeFrame()
+{
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    frame_ = XCreateWindow(display_, DefaultRootWindow(display_), 0, 0, 120, 120, 0, CopyFromParent, InputOutput,
+                           CopyFromParent, CWOverrideRedirect, &attributes);
+}
+
+// Earlier frames stay until the manager ends; their clients then go back to
+// the root (the save-set), as under any manager that ends.
+void FramingManager::Frame(unsigned long window)
+{
+    MakeFrame();
+    client_ = window;
+    XAddToSaveSet(display_, client_);
+    XReparentWindow(display_, client_, frame_, 10, 20);
+    SetWmState(display_, client_, NormalState);
+    XMapWindow(display_, frame_);
+    XFlush(display_);
 }
 
 void FramingManager::Announce(const char *name)
@@ -379,7 +440,8 @@ FramingManager::~FramingManager()
             XDeleteProperty(display_, root, supportingCheck);
         XDestroyWindow(display_, check_);
     }
-    XDestroyWindow(display_, frame_);
+    if (frame_ != 0)
+        XDestroyWindow(display_, frame_);
     XCloseDisplay(display_);
 }
 
@@ -388,6 +450,10 @@ void FramingManager::Answer()
     while (XPending(display_)) {
         XEvent event;
         XNextEvent(display_, &event);
+        if (event.type == MapRequest)
+            Frame(event.xmaprequest.window);
+        else if (event.type == ConfigureRequest)
+            GrantConfigure(display_, event.xconfigurerequest);
         if (event.type != UnmapNotify || !event.xunmap.send_event || event.xunmap.window != client_)
             continue;
         SetWmState(display_, client_, WithdrawnState);

@@ -103,23 +103,34 @@ private:
 // much later, as mutter does; otherwise it leaves it in the frame, as weston's
 // manager does. It answers while the event loop runs. Given a name, it
 // announces itself on the root by that name while it lives.
+// Made with FramesMapRequests it is the session's manager instead, in a session
+// without one (IsManaging() tells): the window asked to be mapped goes into a
+// new frame, which is mapped, while the window itself stays unmapped, as mutter
+// leaves it until its next paint.
 class FramingManager
 {
 public:
+    struct FramesMapRequests {};
+
     explicit FramingManager(int takesOutAfterMs, const char *announcedName = nullptr);
+    FramingManager(int takesOutAfterMs, FramesMapRequests);
     ~FramingManager();
     FramingManager(const FramingManager &) = delete;
     FramingManager &operator=(const FramingManager &) = delete;
 
+    bool IsManaging() const { return managing_; }
     quintptr Frame() const { return frame_; }
     quintptr Client() const { return client_; }
 
 private:
     void Answer();
     void Announce(const char *name);
+    void MakeFrame();
+    void Frame(unsigned long window);
 
     Display *display_;
     int takesOutAfterMs_;
+    bool managing_ = false;
     unsigned long frame_ = 0;
     unsigned long client_ = 0;
     unsigned long check_ = 0;

@@ -235,6 +235,7 @@ private slots:
     void withdrawWaitsForTheManagerToLetGo_data();
     void withdrawWaitsForTheManagerToLetGo();
     void managerKnownByNameIsNotWaitedFor();
+    void windowIsTakenAsSoonAsItsManagerFramesIt();
 
 private:
     clsFileHead *AddEntry(const QString &kind, const QString &name);
@@ -1133,10 +1134,10 @@ void tst_EditorCapture::takeFocusEditorFocusesItsOwnWidget()
     clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
     Open(entry, QStringLiteral("c"), QStringLiteral("--globally-active"));
     QVERIFY(host_->SubWindowOf(entry->hWnd));
-    QTRY_VERIFY(!ReportOf().Windows(QStringLiteral("take_focus")).isEmpty());
-    const quintptr widget = ReportOf().Windows(QStringLiteral("take_focus")).last();
     if (!keyboardCanBeHeld_)
         QSKIP(NoKeyboardHere);
+    QTRY_VERIFY(!ReportOf().Windows(QStringLiteral("take_focus")).isEmpty());
+    const quintptr widget = ReportOf().Windows(QStringLiteral("take_focus")).last();
     QTRY_COMPARE(host_->X11().FocusedWindow(), widget);
     x_.PressKeyOnFocus("k");
     QTRY_COMPARE(ReportOf().Count(QStringLiteral("key k")), 1);
@@ -1429,7 +1430,11 @@ void tst_EditorCapture::capturesXtermRunningVi()
     QCOMPARE(sub->geometry(), QRect(QPoint(0, 0), form1_->Picture4->viewport()->size()));
     QTRY_COMPARE(host_->X11().WindowSize(entry->hWnd), sub->widget()->size());
     const QRect visiblePane(form1_->Picture4->viewport()->mapToGlobal(QPoint(0, 0)), form1_->Picture4->viewport()->size());
-    QVERIFY(visiblePane.contains(QRect(x_.RootPosition(entry->hWnd), host_->X11().WindowSize(entry->hWnd))));
+    const QRect shown(x_.RootPosition(entry->hWnd), host_->X11().WindowSize(entry->hWnd));
+    QString where;
+    QDebug(&where) << "pane" << visiblePane << "editor" << shown << "in" << host_->X11().ParentOf(entry->hWnd)
+                   << "holder" << sub->widget()->winId() << "main window at" << x_.RootPosition(form1_->winId());
+    QVERIFY2(visiblePane.contains(shown), qPrintable(where));
     // xterm answers the close request by hanging up on vi: let vi start first.
     QTRY_VERIFY_WITH_TIMEOUT(HasChildProcess(ctx_->procInfo.pid), 10000);
     // xterm may map its window before it lists WM_DELETE_WINDOW; a request is
@@ -1571,4 +1576,21 @@ void tst_EditorCapture::managerKnownByNameIsNotWaitedFor()
     x11.StartWithdraw(manager.Client());
     QVERIFY(x11.FinishWithdraw());
     QVERIFY(x_.IsManaged(manager.Client()));
+}
+
+// mutter maps its frame at once and the window in it only at its next paint:
+// the editor's window is taken from the frame without waiting for that map.
+void tst_EditorCapture::windowIsTakenAsSoonAsItsManagerFramesIt()
+{
+    FramingManager manager(30, FramingManager::FramesMapRequests{});
+    if (!manager.IsManaging())
+        QSKIP("the session's own window manager holds the root");
+    clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
+    Open(entry, QStringLiteral("c"), QString());
+    QVERIFY(entry->hWnd);
+    QCOMPARE(entry->hWnd, manager.Client());
+    const QMdiSubWindow *sub = host_->SubWindowOf(entry->hWnd);
+    QVERIFY(sub);
+    QTRY_COMPARE(host_->X11().ParentOf(entry->hWnd), quintptr(sub->widget()->winId()));
+    QTRY_VERIFY(x_.IsMapped(entry->hWnd));
 }
