@@ -241,6 +241,7 @@ private:
     clsFileHead *AddEntry(const QString &kind, const QString &name);
     void Open(clsFileHead *entry, const QString &kind, const QString &options, bool editorOnly = false);
     void SetWindowManager(bool on);
+    void StopWindowManager();
     QPoint EmptyMenuBarSpot() const;
     Report ReportOf() const { return Report::Read(reportPath_); }
 
@@ -264,6 +265,11 @@ private:
 
 void tst_EditorCapture::initTestCase()
 {
+    // Another desktop's X11 manager runs for the whole session, as on that
+    // desktop: started anew for each row, mutter --x11 is not always ready for
+    // the clicks that follow. The rows without a manager run under openbox's run.
+    if (qEnvironmentVariableIsSet("QUANDELORY_TEST_WINDOW_MANAGER"))
+        SetWindowManager(true);
     sessionWindowManager_ = x_.WindowManagerAnnounced();
     keyboardCanBeHeld_ = x_.ClientsMayTakeTheKeyboard() && X11Windows().EditorsMayHoldTheKeyboard();
 }
@@ -314,7 +320,7 @@ void tst_EditorCapture::cleanup()
 
 void tst_EditorCapture::cleanupTestCase()
 {
-    SetWindowManager(false);
+    StopWindowManager();
 }
 
 void tst_EditorCapture::SetWindowManager(bool on)
@@ -331,11 +337,18 @@ void tst_EditorCapture::SetWindowManager(bool on)
         windowManager_->start(command.first(), command.mid(1));
         QVERIFY(windowManager_->waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(x_.WindowManagerIsManaging(), 20000);
-    } else if (!on && windowManager_) {
-        windowManager_->terminate();
-        windowManager_->waitForFinished();
-        windowManager_.reset();
+    } else if (!on) {
+        StopWindowManager();
     }
+}
+
+void tst_EditorCapture::StopWindowManager()
+{
+    if (!windowManager_)
+        return;
+    windowManager_->terminate();
+    windowManager_->waitForFinished();
+    windowManager_.reset();
 }
 
 // On the screen, right of the last menu: a click there opens nothing.
