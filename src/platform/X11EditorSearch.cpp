@@ -100,8 +100,8 @@ bool X11Windows::Qualifies(quintptr client, const EditorProcess &editor, WindowL
         *look = ReadLook(connection, *lookRequest);
     const qint64 pid = PropertyValues32(pidReply.get(), XCB_ATOM_CARDINAL).value(0);
     // A client a manager framed as we watched is on its way to the screen.
-    const bool shown =
-        attributes && (attributes->map_state == XCB_MAP_STATE_VIEWABLE || framedClients_.key(client, 0) != 0);
+    const bool framedNow = framedWindowsMayBeTakenUnshown_ && framedClients_.key(client, 0) != 0;
+    const bool shown = attributes && (attributes->map_state == XCB_MAP_STATE_VIEWABLE || framedNow);
     const bool qualifies =
         editor.Owns(pid) && shown && !attributes->override_redirect && owner && owner->type == XCB_NONE;
     if (qualifies)

@@ -190,7 +190,7 @@ void X11Windows::OnRootChildMapped(quintptr window)
 // waiting. Mutter as a Wayland compositor (GNOME's shell included) takes the
 // keyboard from the session when an X window it does not manage (a captured
 // editor's) gets the focus, and keeps the focus events of the windows it
-// managed once.
+// managed once; and mutter shows a window before it is taken (NoteFramed).
 void X11Windows::RecogniseManager()
 {
     xcb_connection_t *connection = QtConnection();
@@ -205,7 +205,9 @@ void X11Windows::RecogniseManager()
         managerWithdraw_ = ManagerWithdraw::InFrame;
     const QScreen *screen = QGuiApplication::primaryScreen();
     const bool xwayland = screen && screen->name().startsWith(QLatin1String("XWAYLAND"));
-    editorsMayHoldTheKeyboard_ = !(xwayland && (name == QLatin1String("Mutter") || name == QLatin1String("GNOME Shell")));
+    const bool mutter = name == QLatin1String("Mutter") || name == QLatin1String("GNOME Shell");
+    editorsMayHoldTheKeyboard_ = !(xwayland && mutter);
+    framedWindowsMayBeTakenUnshown_ = !mutter;
 }
 
 bool X11Windows::EditorsMayHoldTheKeyboard()
@@ -215,12 +217,17 @@ bool X11Windows::EditorsMayHoldTheKeyboard()
 }
 
 // A client is looked at as soon as a manager takes it into a frame: the map
-// that follows is the manager's, and may wait for its next paint (mutter maps
-// the frame a few milliseconds later, and the client a frame after that).
+// that follows is the manager's. Not under mutter, which maps the client only
+// at its next paint: mutter 43 has been seen to crash (a window's picture freed
+// while still drawn) after a window it had framed but not yet shown was taken
+// from it. There the client's own map is waited for.
 void X11Windows::NoteFramed(quintptr client, quintptr frame)
 {
     framedClients_.insert(frame, client);
-    emit topLevelAppeared(frame);
+    if (framedWindowsMayBeTakenUnshown_)
+        emit topLevelAppeared(frame);
+    else
+        SelectMapsOf(client);
 }
 
 // The window's map is reported on our connection, its property changes still
@@ -231,6 +238,13 @@ void X11Windows::SelectMapsOf(quintptr window)
     const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | (watched_.contains(window) ? XCB_EVENT_MASK_PROPERTY_CHANGE : 0);
     DropErrors(connection, xcb_change_window_attributes_checked(connection, xcb_window_t(window), XCB_CW_EVENT_MASK, &mask));
     xcb_flush(connection);
+}
+
+void X11Windows::OnClientMapped(quintptr window)
+{
+    if (const quintptr frame = framedClients_.key(window, 0); frame != 0 && rootMapsWanted_)
+        emit topLevelAppeared(frame);
+    OnMapped(window);
 }
 
 void X11Windows::NoteTransient(quintptr window)
@@ -251,7 +265,7 @@ void X11Windows::HandleEvent(const XEvent &event)
         if (event.xmap.event == Root())
             OnRootChildMapped(event.xmap.window);
         else if (event.xmap.event == event.xmap.window)
-            OnMapped(event.xmap.window);
+            OnClientMapped(event.xmap.window);
         break;
     case ReparentNotify:
         if (rootMapsWanted_ && event.xreparent.event == Root() && event.xreparent.parent != Root())

@@ -229,6 +229,7 @@ private:
     void OnRootChildMapped(quintptr window);
     void NoteFramed(quintptr client, quintptr frame);
     void SelectMapsOf(quintptr window);
+    void OnClientMapped(quintptr window);
     void NoteTransient(quintptr window);
 
     // The search (X11EditorSearch.cpp).
@@ -299,6 +300,7 @@ private:
     ManagerWithdraw managerWithdraw_ = ManagerWithdraw::Unknown;
     bool managerRecognised_ = false;
     bool editorsMayHoldTheKeyboard_ = true;
+    bool framedWindowsMayBeTakenUnshown_ = true;
     // Since the window being withdrawn was first seen marked withdrawn in its frame.
     QElapsedTimer withdrawnInFrame_;
     int pollsWithdrawnInFrame_ = 0;
