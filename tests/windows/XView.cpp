@@ -344,8 +344,7 @@ FramingManager::FramingManager(int takesOutAfterMs, const char *announcedName)
     XMapWindow(display_, frame_);
     XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
     XSync(display_, False);
-    QObject::connect(&poll_, &QTimer::timeout, [this] { Answer(); });
-    poll_.start(1);
+    AnswerAsTheEventLoopRuns();
 }
 
 namespace {
@@ -387,6 +386,11 @@ FramingManager::FramingManager(int takesOutAfterMs, FramesMapRequests)
     XSync(display_, False);
     XSetErrorHandler(previous);
     managing_ = !rootTaken;
+    AnswerAsTheEventLoopRuns();
+}
+
+void FramingManager::AnswerAsTheEventLoopRuns()
+{
     QObject::connect(&poll_, &QTimer::timeout, [this] { Answer(); });
     poll_.start(1);
 }
@@ -440,8 +444,7 @@ FramingManager::~FramingManager()
             XDeleteProperty(display_, root, supportingCheck);
         XDestroyWindow(display_, check_);
     }
-    if (frame_ != 0)
-        XDestroyWindow(display_, frame_);
+    // The frames go with the connection, after the clients in the save-set have left them.
     XCloseDisplay(display_);
 }
 

@@ -124,6 +124,7 @@ public:
 
 private:
     void Answer();
+    void AnswerAsTheEventLoopRuns();
     void Announce(const char *name);
     void MakeFrame();
     void Frame(unsigned long window);
