@@ -1289,6 +1289,10 @@ void tst_EditorCapture::toolkitEditorWorksInThePane()
         QSKIP("no XTEST (scripts/setup installs libxtst-dev)");
     // The test's own session bus has no accessibility bus: GTK would wait for it.
     qputenv("NO_AT_BRIDGE", "1");
+    // Settings stay in the editor's memory: on a busy machine that had never run
+    // the settings service, mousepad once stayed up over 20 s after Ctrl+Q, its
+    // main loop already ended, most likely waiting to hand its settings over.
+    qputenv("GSETTINGS_BACKEND", "memory");
     clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("notes.c"));
     QFile(entry->FullPath).open(QIODevice::WriteOnly);
     ctx_->EditorPath = command.contains(QLatin1String("%1"))
