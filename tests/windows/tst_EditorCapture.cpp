@@ -77,6 +77,9 @@ public:
     InputWatch() { qApp->installEventFilter(this); }
     QList<int> keys;
     QSet<const QObject *> mouseTargets;
+    // Those that got a press, a release or a move with a button held: a mere
+    // hover over a splitter moves nothing.
+    QSet<const QObject *> buttonTargets;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -89,6 +92,8 @@ protected:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseMove:
             mouseTargets << watched;
+            if (event->type() != QEvent::MouseMove || static_cast<QMouseEvent *>(event)->buttons() != Qt::NoButton)
+                buttonTargets << watched;
             break;
         default:
             break;
@@ -722,8 +727,8 @@ void tst_EditorCapture::dragInTheEditorLeavesThePanesAlone()
         x_.NudgePointer(menuBarSpot);
         return ours.mouseTargets.contains(form1_->menuBar());
     }());
-    QVERIFY(!ours.mouseTargets.contains(form1_->Picture1));
-    QVERIFY(!ours.mouseTargets.contains(form1_->Picture6));
+    QVERIFY(!ours.buttonTargets.contains(form1_->Picture1));
+    QVERIFY(!ours.buttonTargets.contains(form1_->Picture6));
     QCOMPARE(form1_->FilePaneWidth(), filePaneWidth);
     QCOMPARE(form1_->MessagePaneHeight(), messagePaneHeight);
     QCOMPARE(form1_->Picture4->geometry(), editorPane);
@@ -734,7 +739,7 @@ void tst_EditorCapture::dragInTheEditorLeavesThePanesAlone()
     x_.MovePointer(gap - QPoint(30, 0));
     x_.ReleaseButton();
     QTRY_COMPARE(form1_->FilePaneWidth(), filePaneWidth + 30);
-    QVERIFY(ours.mouseTargets.contains(form1_->Picture1));
+    QVERIFY(ours.buttonTargets.contains(form1_->Picture1));
 }
 
 void tst_EditorCapture::closingTheSubWindowAsksTheEditor_data()
