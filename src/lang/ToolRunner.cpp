@@ -4,6 +4,7 @@
 #include "lang/Macros.h"
 #include "lang/MessageLog.h"
 #include "lang/RunProgress.h"
+#include "lang/TerminalText.h"
 #include "platform/CapturedRun.h"
 #include "platform/ProcessStart.h"
 
@@ -12,6 +13,24 @@
 namespace {
 
 const QString LineEnd = QStringLiteral("\r\n");
+
+// One read of a tool's output as the window takes it.
+struct ToolOutput
+{
+    TerminalPiece piece;
+    std::optional<RunProgress> progress;
+};
+
+// Terminal sequences are read where the output is read, on the run's reading
+// thread: from the window on everything sees plain text.
+CapturedRun::OutputStage ReadTerminalOutput()
+{
+    return [terminal = TerminalText()](const QString &text) mutable {
+        ToolOutput output{terminal.Feed(text), {}};
+        output.progress = ProgressIn(output.piece.text);
+        return QVariant::fromValue(std::move(output));
+    };
+}
 
 QString ExitStatusLine(bool stopped, int exitCode, int termSignal)
 {
@@ -59,7 +78,7 @@ void ToolRunner::RunCaptured(const Command &command, const QString &description,
     description_ = description;
     stopRequested_ = false;
     run_ = new CapturedRun(this);
-    terminal_ = TerminalText();
+    run_->SetOutputStage(ReadTerminalOutput());
     connect(run_, &CapturedRun::Output, this, &ToolRunner::PrintToolOutput);
     connect(run_, &CapturedRun::Finished, this, [this](int exitCode, int termSignal) {
         EndCapturedRun(ExitStatusLine(stopRequested_, exitCode, termSignal), exitCode);
@@ -137,13 +156,11 @@ void ToolRunner::Print(const QString &text)
     PutMessage(ctx_, text);
 }
 
-// Terminal sequences are read here, where the output enters the window: from
-// here on everything sees plain text.
-void ToolRunner::PrintToolOutput(const QString &text)
+void ToolRunner::PrintToolOutput(const QVariant &read)
 {
-    const TerminalPiece piece = terminal_.Feed(text);
+    const ToolOutput output = read.value<ToolOutput>();
     if (ctx_.messageLog)
-        ctx_.messageLog->PutToolOutput(piece);
-    if (const std::optional<RunProgress> progress = ProgressIn(piece.text))
-        emit ProgressChanged(progress->done, progress->total);
+        ctx_.messageLog->PutToolOutput(output.piece);
+    if (output.progress)
+        emit ProgressChanged(output.progress->done, output.progress->total);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "lang/ErrorLocations.h"
-#include "lang/TerminalText.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -54,11 +53,10 @@ private:
     void EndCapturedRun(const QString &statusLine, int exitCode);
     QString CapturedEndLine() const;
     void Print(const QString &text);
-    void PrintToolOutput(const QString &text);
+    void PrintToolOutput(const QVariant &read);
 
     AppContext &ctx_;
     CapturedRun *run_ = nullptr;
-    TerminalText terminal_; // the running tool's
     QString key_;
     QString description_;
     bool stopRequested_ = false;

@@ -9,14 +9,20 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <csignal>
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <mutex>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -24,9 +30,12 @@ extern char **environ;
 
 namespace {
 
-// Reads per wake-up before the event loop gets its turn again, so that a tool
-// flooding the pipe cannot starve the window.
-constexpr int MaxReadsPerWake = 16;
+// What is read of the pipe once the run has given up on it.
+constexpr int MaxReadsAtTheEnd = 16;
+// Reads given out per turn of the event loop, so that a tool flooding the
+// pipe cannot starve the window.
+constexpr size_t MaxReadsPerTurn = 16;
+constexpr int WakeLessPollMs = 50;
 constexpr int KillGraceMs = 2000;
 constexpr int ExitPollMs = 20;
 constexpr int ExitWaitMs = 1000;
@@ -104,17 +113,35 @@ void ResetSignals()
     _exit(127);
 }
 
+// Every signal blocked while it lives, on the calling thread.
+class SignalsBlocked
+{
+public:
+    SignalsBlocked()
+    {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &previous_);
+    }
+    ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsBlocked(const SignalsBlocked &) = delete;
+    SignalsBlocked &operator=(const SignalsBlocked &) = delete;
+
+private:
+    sigset_t previous_;
+};
+
 // Forks and execs the tool; its pid, or 0 with the child's errno in error.
 pid_t StartChild(const ChildStart &start, int errorReadFd, int &error)
 {
-    sigset_t all, previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &previous);
-    const pid_t pid = fork();
-    if (pid == 0)
-        ExecTool(start);
-    error = errno;
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    pid_t pid;
+    {
+        const SignalsBlocked blocked;
+        pid = fork();
+        if (pid == 0)
+            ExecTool(start);
+        error = errno;
+    }
     close(start.errorFd);
     if (pid < 0)
         return 0;
@@ -175,15 +202,178 @@ int OpenPidFd(pid_t pid)
 
 } // namespace
 
+// Reads the tool's pipe on a thread of its own, passes each read's text
+// through the output stage there, and keeps what it made for the window's
+// thread, which it wakes through the run's event queue.
+class CapturedRun::Reader
+{
+public:
+    Reader(CapturedRun &run, int readFd, OutputStage stage)
+        : run_(run), readFd_(readFd), wakeFd_(eventfd(0, EFD_CLOEXEC)), stage_(std::move(stage))
+    {
+        // Signals are the window thread's business.
+        const SignalsBlocked blocked;
+        thread_ = std::thread(&Reader::Run, this);
+    }
+
+    ~Reader()
+    {
+        Stop(false);
+        close(readFd_);
+        if (wakeFd_ >= 0)
+            close(wakeFd_);
+    }
+
+    Reader(const Reader &) = delete;
+    Reader &operator=(const Reader &) = delete;
+
+    // Window thread: moves the first reads not taken yet (MaxReadsPerTurn at
+    // most) to the end of into. What is left: Taken::More, and the run is woken
+    // again; Taken::End once the pipe's end has been read and everything taken.
+    enum class Taken { All, More, End };
+    Taken Take(std::deque<QVariant> &into)
+    {
+        Taken taken;
+        {
+            const std::lock_guard lock(mutex_);
+            const auto end = pieces_.begin() + qMin(pieces_.size(), MaxReadsPerTurn);
+            std::move(pieces_.begin(), end, std::back_inserter(into));
+            pieces_.erase(pieces_.begin(), end);
+            taken = !pieces_.empty() ? Taken::More : ended_ ? Taken::End : Taken::All;
+            wakePosted_ = false;
+            if (taken == Taken::More)
+                PostWake();
+        }
+        room_.notify_one();
+        return taken;
+    }
+
+    // Ends the thread and waits for it; with readWhatIsLeft, it first reads
+    // what the pipe holds now, and ends the output there.
+    void Stop(bool readWhatIsLeft)
+    {
+        if (!thread_.joinable())
+            return;
+        {
+            const std::lock_guard lock(mutex_);
+            readWhatIsLeft_ = readWhatIsLeft; // seen by the thread once stopping_ is
+            stopping_ = true;
+        }
+        room_.notify_one();
+        const quint64 one = 1;
+        [[maybe_unused]] const ssize_t n = write(wakeFd_, &one, sizeof one);
+        thread_.join();
+    }
+
+private:
+    enum class ReadEnd { PipeEmpty, EndOfOutput, Stopping };
+
+    // A compiler writes its diagnostics a few bytes at a time. Waking for each
+    // write would cost the window a print and a log write per piece, and the
+    // build a switch to the shell each time: output that trickles in is
+    // gathered for a moment first. A tool that floods the pipe is read at once.
+    void Run()
+    {
+        bool flooding = false; // the last wake found at least a full read waiting
+        ReadEnd end = ReadEnd::PipeEmpty;
+        while (end == ReadEnd::PipeEmpty && WaitFor(readFd_, -1) && (flooding || WaitFor(-1, GatherMs))) {
+            qint64 bytes = 0;
+            end = ReadUntilEmpty(bytes, false);
+            flooding = bytes >= ReadSize;
+        }
+        if (end != ReadEnd::EndOfOutput && readWhatIsLeft_) {
+            qint64 bytes = 0;
+            ReadUntilEmpty(bytes, true);
+        }
+        if (!pending_.isEmpty())
+            Keep(QString::fromUtf8(std::exchange(pending_, {}))); // a cut character: U+FFFD
+        const std::lock_guard lock(mutex_);
+        ended_ = true;
+        PostWake();
+    }
+
+    // Waits until fd is readable or timeoutMs have passed (fd -1: only the
+    // time); false once the run stops reading.
+    bool WaitFor(int fd, int timeoutMs)
+    {
+        // Without the wake-up descriptor, stopping_ is looked at now and then.
+        if (wakeFd_ < 0 && (timeoutMs < 0 || timeoutMs > WakeLessPollMs))
+            timeoutMs = WakeLessPollMs;
+        pollfd fds[] = {{wakeFd_, POLLIN, 0}, {fd, POLLIN, 0}};
+        while (poll(fds, fd < 0 ? 1 : 2, timeoutMs) < 0 && errno == EINTR) {
+        }
+        return !stopping_;
+    }
+
+    // Reads until the pipe is empty, or (lastLook) a few reads at most, even
+    // though the run is stopping. bytes grows by what was read.
+    ReadEnd ReadUntilEmpty(qint64 &bytes, bool lastLook)
+    {
+        // Room in front of each read for the bytes of a character cut by the last one.
+        char buffer[3 + ReadSize];
+        char *const readStart = buffer + 3;
+        for (int reads = 0; !lastLook || reads < MaxReadsAtTheEnd; ++reads) {
+            if (stopping_ && !lastLook)
+                return ReadEnd::Stopping;
+            const ssize_t n = read(readFd_, readStart, ReadSize);
+            if (n > 0) {
+                bytes += n;
+                char *const start = readStart - pending_.size();
+                memcpy(start, pending_.constData(), pending_.size());
+                const QByteArrayView data(start, readStart + n);
+                const qsizetype cut = IncompleteTail(data);
+                pending_ = data.last(cut).toByteArray();
+                if (cut < data.size())
+                    Keep(QString::fromUtf8(data.chopped(cut)));
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                return ReadEnd::EndOfOutput;
+            } else if (errno == EAGAIN) {
+                return ReadEnd::PipeEmpty;
+            }
+        }
+        return ReadEnd::PipeEmpty;
+    }
+
+    // Keeps what the stage makes of text, once there is room for it.
+    void Keep(const QString &text)
+    {
+        QVariant piece = stage_ ? stage_(text) : QVariant(text);
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [this] { return pieces_.size() < MaxWaitingReads || stopping_; });
+        pieces_.push_back(std::move(piece));
+        PostWake();
+    }
+
+    // With the mutex held.
+    void PostWake()
+    {
+        if (wakePosted_ || (stopping_ && !readWhatIsLeft_))
+            return;
+        wakePosted_ = true;
+        QMetaObject::invokeMethod(&run_, &CapturedRun::DeliverOutput, Qt::QueuedConnection);
+    }
+
+    CapturedRun &run_;
+    const int readFd_;
+    const int wakeFd_; // written to make the thread look at stopping_
+    const OutputStage stage_;
+    QByteArray pending_; // the start of a character cut by the last read
+
+    std::mutex mutex_;
+    std::condition_variable room_;
+    std::deque<QVariant> pieces_;
+    bool wakePosted_ = false;
+    bool ended_ = false;
+    std::atomic<bool> stopping_ = false;
+    bool readWhatIsLeft_ = false;
+    std::thread thread_;
+};
+
 CapturedRun::CapturedRun(QObject *parent)
     : QObject(parent),
       exitPoll_(new QTimer(this)),
-      killTimer_(new QTimer(this)),
-      gatherTimer_(new QTimer(this))
+      killTimer_(new QTimer(this))
 {
-    gatherTimer_->setSingleShot(true);
-    gatherTimer_->setInterval(GatherMs);
-    connect(gatherTimer_, &QTimer::timeout, this, &CapturedRun::ReadGathered);
     exitPoll_->setInterval(ExitPollMs);
     connect(exitPoll_, &QTimer::timeout, this, &CapturedRun::ReapIfEnded);
     killTimer_->setSingleShot(true);
@@ -255,16 +445,12 @@ bool CapturedRun::Start(const QStringList &argv, const QString &workDir)
 
     pid_ = pid;
     ChildReaper::Claim(pid_);
-    readFd_ = fds[0];
-    fcntl(readFd_, F_SETFL, fcntl(readFd_, F_GETFL) | O_NONBLOCK);
+    fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
     outputOpen_ = true;
-    flooding_ = false;
     exited_ = false;
     exitCode_ = 0;
     termSignal_ = 0;
-    pending_.clear();
-    readNotifier_ = std::make_unique<QSocketNotifier>(readFd_, QSocketNotifier::Read);
-    connect(readNotifier_.get(), &QSocketNotifier::activated, this, &CapturedRun::OutputArrived);
+    reader_ = std::make_unique<Reader>(*this, fds[0], stage_);
 
     pidFd_ = OpenPidFd(pid_);
     if (pidFd_ >= 0) {
@@ -300,9 +486,9 @@ void CapturedRun::EndAfterGrace()
 {
     Signal(SIGKILL);
     if (outputOpen_) {
-        ReadAvailable();
-        if (readFd_ >= 0)
-            ReachedEndOfOutput();
+        reader_->Stop(true);
+        while (outputOpen_)
+            DeliverOutput();
     }
     if (!exited_) {
         WaitBriefly();
@@ -334,68 +520,26 @@ void CapturedRun::Abandon()
     FinishIfDone();
 }
 
-// A compiler writes its diagnostics a few bytes at a time. Waking for each
-// write would cost the shell a read, a print and a log write per piece, and
-// the build a switch to the shell each time: output that trickles in is
-// gathered for a moment first. A tool that floods the pipe is read at once.
-void CapturedRun::OutputArrived()
+// Gives out what the reader has read, each read by itself and in order, even
+// when a slot comes back here through a nested event loop.
+void CapturedRun::DeliverOutput()
 {
-    if (flooding_) {
-        ReadAvailable();
+    if (!reader_)
         return;
+    const Reader::Taken taken = reader_->Take(delivering_);
+    while (!delivering_.empty()) {
+        const QVariant piece = std::move(delivering_.front());
+        delivering_.pop_front();
+        emit Output(piece);
     }
-    readNotifier_->setEnabled(false);
-    gatherTimer_->start();
-}
-
-void CapturedRun::ReadGathered()
-{
-    ReadAvailable();
-    if (readNotifier_)
-        readNotifier_->setEnabled(true);
-}
-
-void CapturedRun::ReadAvailable()
-{
-    // Room in front of each read for the bytes of a character cut by the last one.
-    char buffer[3 + ReadSize];
-    flooding_ = true;
-    for (int reads = 0; reads < MaxReadsPerWake && readFd_ >= 0; ++reads) {
-        char *const readStart = buffer + 3;
-        const ssize_t n = read(readFd_, readStart, ReadSize);
-        if (n > 0) {
-            char *const start = readStart - pending_.size();
-            memcpy(start, pending_.constData(), pending_.size());
-            const QByteArrayView data(start, readStart + n);
-            const qsizetype cut = IncompleteTail(data);
-            pending_ = data.last(cut).toByteArray();
-            const QString text = QString::fromUtf8(data.chopped(cut));
-            if (!text.isEmpty())
-                emit Output(text);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno == EAGAIN) {
-            flooding_ = false;
-            return;
-        }
+    if (taken == Reader::Taken::End && reader_)
         ReachedEndOfOutput();
-        return;
-    }
 }
 
 void CapturedRun::ReachedEndOfOutput()
 {
-    const QString rest = QString::fromUtf8(pending_); // a cut character: U+FFFD
-    pending_.clear();
-    gatherTimer_->stop();
-    readNotifier_.reset();
-    close(readFd_);
-    readFd_ = -1;
+    reader_.reset();
     outputOpen_ = false;
-    if (!rest.isEmpty())
-        emit Output(rest);
     FinishIfDone();
 }
 
@@ -432,12 +576,9 @@ void CapturedRun::FinishIfDone()
 
 void CapturedRun::CloseDescriptors()
 {
-    gatherTimer_->stop();
-    readNotifier_.reset();
+    reader_.reset();
     exitNotifier_.reset();
-    if (readFd_ >= 0)
-        close(readFd_);
     if (pidFd_ >= 0)
         close(pidFd_);
-    readFd_ = pidFd_ = -1;
+    pidFd_ = -1;
 }

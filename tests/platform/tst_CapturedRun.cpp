@@ -11,6 +11,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 #include <csignal>
 #include <fcntl.h>
@@ -26,8 +29,8 @@ struct Recorder
 {
     explicit Recorder(CapturedRun &run)
     {
-        QObject::connect(&run, &CapturedRun::Output, [this](const QString &text) {
-            chunks << text;
+        QObject::connect(&run, &CapturedRun::Output, [this](const QVariant &text) {
+            chunks << text.toString();
             QVERIFY(!finished);
         });
         QObject::connect(&run, &CapturedRun::Finished, [this](int code, int signal) {
@@ -55,6 +58,8 @@ private slots:
     void capturesOutput();
     void readsAreAtMost4095Bytes();
     void twoHundredMegabytesArriveWhole();
+    void outputStageRunsOffTheWindowThreadInReadOrder();
+    void aWindowThatTakesNothingHoldsTheToolBack();
     void splitCharacterArrivesWhole();
     void toolStartsAsInATerminal();
     void waitsForEveryHolderOfThePipe();
@@ -120,11 +125,60 @@ void tst_CapturedRun::twoHundredMegabytesArriveWhole()
     CapturedRun run;
     qint64 total = 0;
     bool finished = false;
-    connect(&run, &CapturedRun::Output, this, [&](const QString &text) { total += text.size(); });
+    connect(&run, &CapturedRun::Output, this, [&](const QVariant &text) { total += text.toString().size(); });
     connect(&run, &CapturedRun::Finished, this, [&] { finished = true; });
     QVERIFY(run.Start({FakeTool, "big", "200"}, QString()));
     QTRY_VERIFY_WITH_TIMEOUT(finished, 120000);
     QCOMPARE(total, qint64(200) << 20);
+}
+
+// The stage sees every read, numbers them in order, away from the window's thread.
+void tst_CapturedRun::outputStageRunsOffTheWindowThreadInReadOrder()
+{
+    CapturedRun run;
+    std::atomic<bool> onWindowThread = false;
+    QThread *const windowThread = QThread::currentThread();
+    run.SetOutputStage([&, serial = 0](const QString &text) mutable {
+        if (QThread::currentThread() == windowThread)
+            onWindowThread = true;
+        return QVariant::fromValue(qMakePair(serial++, text));
+    });
+    QList<int> serials;
+    QString all;
+    bool finished = false;
+    connect(&run, &CapturedRun::Output, this, [&](const QVariant &piece) {
+        const auto [serial, text] = piece.value<QPair<int, QString>>();
+        serials << serial;
+        all += text;
+        QVERIFY(!finished);
+    });
+    connect(&run, &CapturedRun::Finished, this, [&] { finished = true; });
+    QVERIFY(run.Start({FakeTool, "big", "4"}, QString()));
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 30000);
+    QVERIFY(!onWindowThread);
+    QCOMPARE(all.size(), 4 << 20);
+    for (qsizetype i = 0; i < serials.size(); ++i)
+        QCOMPARE(serials[i], int(i));
+}
+
+// While the window's thread takes nothing, what waits for it stays bounded:
+// the tool is held at its write and ends only once the output is taken.
+void tst_CapturedRun::aWindowThatTakesNothingHoldsTheToolBack()
+{
+    CapturedRun run;
+    qint64 total = 0;
+    bool finished = false;
+    connect(&run, &CapturedRun::Output, this, [&](const QVariant &text) { total += text.toString().size(); });
+    connect(&run, &CapturedRun::Finished, this, [&] { finished = true; });
+    QVERIFY(run.Start({FakeTool, "big", "20"}, QString()));
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(run.ProcessId());
+    QThread::msleep(1500); // no event is handled meanwhile
+    QFile file(stat);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray state = file.readAll().split(')').last().trimmed().left(1);
+    QVERIFY2(state != "Z", "the tool wrote all its output while nothing was taken");
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 30000);
+    QCOMPARE(total, qint64(20) << 20);
 }
 
 void tst_CapturedRun::splitCharacterArrivesWhole()
