@@ -73,25 +73,46 @@ std::optional<RunProgress> LineProgress(QStringView line, bool holdsWord)
     return word < 0 ? std::nullopt : BuildingForm(line, word);
 }
 
-// Where the next needle at or after from lies: found itself unless it lies
-// before from, when the text is searched again; -1 when none is left.
-template<typename Needle>
-qsizetype NextOf(QStringView text, Needle needle, qsizetype found, qsizetype from)
+// Where the first '[' at or after from that begins a line (after blanks) lies; -1 when none.
+qsizetype NextLineBracket(QStringView text, qsizetype from)
 {
-    return found < 0 || found >= from ? found : text.indexOf(needle, from);
+    for (qsizetype bracket = text.indexOf(u'[', from); bracket >= 0; bracket = text.indexOf(u'[', bracket + 1)) {
+        qsizetype before = bracket;
+        while (before > 0 && text[before - 1] == u' ')
+            --before;
+        if (before == 0 || text[before - 1] == u'\n')
+            return bracket;
+    }
+    return -1;
+}
+
+// Where the first "Building" at or after from lies; -1 when none. Its first
+// letter is looked for, which is rare in a build's output and found fast.
+qsizetype NextBuilding(QStringView text, qsizetype from)
+{
+    for (qsizetype b = text.indexOf(u'B', from); b >= 0; b = text.indexOf(u'B', b + 1))
+        if (text.sliced(b).startsWith(u"Building"))
+            return b;
+    return -1;
+}
+
+// Where the next hit at or after from lies: found itself unless it lies
+// before from, when the text is searched again; -1 when none is left.
+qsizetype NextOf(QStringView text, qsizetype (*search)(QStringView, qsizetype), qsizetype found, qsizetype from)
+{
+    return found < 0 || found >= from ? found : search(text, from);
 }
 
 } // namespace
 
-// Only a line with a '[' or "Building" can report progress. Qt's searches for
-// those pass over the rest: a flood of output without progress must not be
-// looked at line by line.
+// Only a line that begins with '[' or holds "Building" can report progress.
+// Qt's searches for those characters pass over the rest: a flood of output
+// without progress must not be looked at line by line.
 std::optional<RunProgress> ProgressIn(QStringView text)
 {
-    const QStringView building = u"Building";
     std::optional<RunProgress> last;
-    qsizetype bracket = text.indexOf(u'[');
-    qsizetype word = text.indexOf(building);
+    qsizetype bracket = NextLineBracket(text, 0);
+    qsizetype word = NextBuilding(text, 0);
     while (bracket >= 0 || word >= 0) {
         const qsizetype hit = bracket < 0 ? word : word < 0 ? bracket : qMin(bracket, word);
         const qsizetype lineStart = text.first(hit).lastIndexOf(u'\n') + 1;
@@ -101,8 +122,8 @@ std::optional<RunProgress> ProgressIn(QStringView text)
         const QStringView line = text.sliced(lineStart, lineEnd - lineStart);
         if (const std::optional<RunProgress> found = LineProgress(line, word >= 0 && word < lineEnd))
             last = found;
-        bracket = NextOf(text, u'[', bracket, lineEnd);
-        word = NextOf(text, building, word, lineEnd);
+        bracket = NextOf(text, NextLineBracket, bracket, lineEnd);
+        word = NextOf(text, NextBuilding, word, lineEnd);
     }
     return last;
 }

@@ -29,6 +29,8 @@ void tst_RunProgress::readsWhatToolsPrint_data()
     QTest::newRow("a bracket that is no count") << "[-Wunused-variable]\n[12/]\n[ab%]\n" << -1 << 0;
     QTest::newRow("a path after Building is no count") << "Building in /usr/lib/x86_64\n" << -1 << 0;
     QTest::newRow("a count inside a line is no report") << "note [1/2] here\n" << -1 << 0;
+    QTest::newRow("brackets inside lines, then a report after blanks")
+        << "make[1]: Entering directory '/p'\nx.c:2:1: warning: w [-Wall]\n  [2/9] cc x.c\nmake[1]: Leaving\n" << 2 << 9;
     QTest::newRow("both forms in one piece, the last counts")
         << "  Building [=>   ] 1/4: a\nx.c:1:1: warning: w [-Wall]\n[2/4] b\n  Building [===> ] 3/4: c" << 3 << 4;
 }
