@@ -657,8 +657,10 @@ void ErrorLocations::Keep(QStringView text, PlaceView place, bool summary)
 QStringView ErrorLocations::Store(QStringView text)
 {
     if (blocks_.empty() || blocks_.back().chars.capacity() - blocks_.back().chars.size() < text.size()) {
-        blocks_.emplace_back();
-        blocks_.back().chars.reserve(qMax(BlockChars, text.size()));
+        blocks_.push_back(std::exchange(spareBlock_, {}));
+        QString &chars = blocks_.back().chars;
+        if (chars.capacity() < qMax(BlockChars, text.size())) // reserve() would allocate anew at equal size
+            chars.reserve(qMax(BlockChars, text.size()));
         storedDirectory_ = {};
     }
     TextBlock &block = blocks_.back();
@@ -682,8 +684,12 @@ void ErrorLocations::DropPlacesBefore(qint64 first)
 {
     while (!located_.empty() && located_.front().number < first)
         located_.pop_front();
-    while (blocks_.size() > 1 && (located_.empty() || blocks_.front().lastLine < located_.front().number))
+    while (blocks_.size() > 1 && (located_.empty() || blocks_.front().lastLine < located_.front().number)) {
+        // Kept for the next block: a flood of places does not fault in fresh memory for each.
+        spareBlock_ = std::move(blocks_.front());
+        spareBlock_.chars.resize(0);
         blocks_.pop_front();
+    }
 }
 
 void ErrorLocations::ForgetLinesBefore(qint64 first)

@@ -138,6 +138,7 @@ private:
 
     std::deque<Line> located_; // ascending numbers
     std::deque<TextBlock> blocks_;
+    TextBlock spareBlock_; // the last block dropped, emptied, with its memory
     QStringView storedDirectory_; // the last folder stored in the last block; null from a new block on
     QString partial_;
     qint64 lineNumber_ = 0;

@@ -19,6 +19,8 @@
 namespace {
 // The Windows flavour of Shift_JIS, in which old logs were written.
 constexpr const char *Cp932Name = "windows-31j";
+// The log's encoding buffer is kept up to this size: a pass's worth of output.
+constexpr qsizetype MaxKeptLogBytes = 4 << 20;
 } // namespace
 
 MessageLog::MessageLog(AppContext &ctx, QObject *parent) : QObject(parent), ctx_(ctx) {}
@@ -136,6 +138,19 @@ bool IsUtf8File(const QByteArray &path)
 // Opened and closed for every write, so that a log renamed or removed meanwhile
 // is followed. Plain system calls: QFile's open costs twice the calls. The text
 // is logged whole or not at all: a failed write (a full disk) takes back what it wrote.
+// text in the log's encoding, in a buffer kept from call to call: a build's
+// output is logged in many large pieces, and fresh memory for each costs
+// the kernel's work of handing it out.
+QByteArrayView MessageLog::Encoded(const QString &text)
+{
+    QStringEncoder encoder(logEncoding_.cp932 ? Cp932Name : "UTF-8");
+    const qsizetype needed = encoder.requiredSpace(text.size());
+    if (logBytes_.size() < needed)
+        logBytes_.resize(needed);
+    const char *end = encoder.appendToBuffer(logBytes_.data(), text);
+    return QByteArrayView(logBytes_.constData(), end);
+}
+
 bool MessageLog::AppendToLogFile(const QString &logName, const QString &text)
 {
     if (logName.isEmpty())
@@ -147,8 +162,10 @@ bool MessageLog::AppendToLogFile(const QString &logName, const QString &text)
         return false;
     if (info.st_dev != logEncoding_.device || info.st_ino != logEncoding_.inode)
         logEncoding_ = {info.st_dev, info.st_ino, info.st_size > 0 && !IsUtf8File(path)};
-    const QByteArray bytes = logEncoding_.cp932 ? QByteArray(QStringEncoder(Cp932Name).encode(text)) : text.toUtf8();
+    const QByteArrayView bytes = Encoded(text);
     const bool written = SafeWrite::WriteAll(fd, bytes.data(), bytes.size());
+    if (logBytes_.size() > MaxKeptLogBytes)
+        logBytes_ = QByteArray();
     if (!written && ftruncate(fd, info.st_size) != 0)
         qWarning("The log could not be cut back after a failed write");
     return close(fd) == 0 && written;

@@ -82,6 +82,7 @@ private:
     bool WriteUnlogged();
     void WriteUnloggedAtPassEnd();
     bool AppendToLogFile(const QString &logName, const QString &text);
+    QByteArrayView Encoded(const QString &text);
     void StopLogging();
     void ReportLogFailure();
     void Show(const TerminalPiece &piece);
@@ -98,6 +99,7 @@ private:
     mutable qsizetype textStart_ = 0;
     quint64 generation_ = 0;
     LogEncoding logEncoding_;
+    QByteArray logBytes_; // what Encoded gives a view of
     QString unlogged_; // printed in this pass, written when it ends
     QString unloggedName_; // the log they go to
     qint64 droppedCharacters_ = 0;
