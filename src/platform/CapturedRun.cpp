@@ -15,10 +15,10 @@
 #include <cstring>
 #include <csignal>
 #include <fcntl.h>
-#include <linux/close_range.h>
 #include <mutex>
 #include <poll.h>
 #include <pthread.h>
+#include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -67,52 +67,6 @@ std::vector<char *> RunEnvironment(QByteArray &marker)
 // while the window is busy showing the last one.
 constexpr int PipeBytes = 1 << 20;
 
-// What the child needs between fork and exec, made before the fork: the child
-// of a program with threads may only make async-signal-safe calls.
-struct ChildStart
-{
-    char *const *argv;
-    char *const *environment;
-    const char *workDir; // empty: stay
-    int outputFd; // the pipe's write end
-    int errorFd; // where the child reports errno when it cannot exec
-};
-
-// Every signal disposition back to the default and nothing blocked, as a
-// command in a terminal starts. The two signals the C library keeps for
-// itself are included: its sigaction refuses them, so they are set with the
-// system call (an all-zero kernel sigaction is SIG_DFL, no flags, no mask).
-void ResetSignals()
-{
-    const unsigned long defaultAction[4] = {};
-    for (int signal = 1; signal < _NSIG; ++signal)
-        syscall(SYS_rt_sigaction, signal, defaultAction, nullptr, (_NSIG - 1) / 8);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
-[[noreturn]] void ExecTool(const ChildStart &start)
-{
-    // A session of its own: no terminal to read a password from (a tool that
-    // tries fails instead of stopping the run), one process group that Stop
-    // ends, and the scheduler's share of a session of its own, as a command in
-    // a terminal has, instead of a part of the shell's.
-    setsid();
-    ResetSignals();
-    // Descriptors of the shell stay with the shell.
-    syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
-    const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const bool ready = input >= 0 && dup2(start.outputFd, 1) == 1 && dup2(start.outputFd, 2) == 2
-                       && dup2(input, 0) == 0 && fcntl(1, F_SETFD, 0) == 0 && fcntl(2, F_SETFD, 0) == 0
-                       && (!*start.workDir || chdir(start.workDir) == 0);
-    if (ready)
-        execve(start.argv[0], start.argv, start.environment);
-    const int error = errno;
-    [[maybe_unused]] const ssize_t n = write(start.errorFd, &error, sizeof error);
-    _exit(127);
-}
-
 // Every signal blocked while it lives, on the calling thread.
 class SignalsBlocked
 {
@@ -131,31 +85,42 @@ private:
     sigset_t previous_;
 };
 
-// Forks and execs the tool; its pid, or 0 with the child's errno in error.
-pid_t StartChild(const ChildStart &start, int errorReadFd, int &error)
+// The tool as a command in a terminal starts: every signal disposition back to
+// the default, nothing blocked, its output into the pipe, /dev/null as its
+// input, no other descriptor of the shell's, and a session of its own: no
+// terminal to read a password from (a tool that tries fails instead of
+// stopping the run), one process group that Stop ends, and the scheduler's
+// share of a session of its own instead of a part of the shell's. The child is
+// made without copying the shell's memory map, as fork would: writing to every
+// page of it after each start would cost a large shell dearly. Its pid, or 0
+// with an errno in error.
+pid_t SpawnTool(char *const *argv, char *const *environment, const char *workDir, int outputFd, int &error)
 {
-    pid_t pid;
-    {
-        const SignalsBlocked blocked;
-        pid = fork();
-        if (pid == 0)
-            ExecTool(start);
-        error = errno;
-    }
-    close(start.errorFd);
-    if (pid < 0)
-        return 0;
-    // Nothing comes when exec succeeded: the descriptor closed with it.
-    int childError = 0;
-    ssize_t n;
-    do
-        n = read(errorReadFd, &childError, sizeof childError);
-    while (n < 0 && errno == EINTR);
-    if (n <= 0)
-        return pid;
-    error = childError;
-    waitpid(pid, nullptr, 0);
-    return 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
+    posix_spawn_file_actions_adddup2(&actions, outputFd, 2);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (*workDir)
+        posix_spawn_file_actions_addchdir_np(&actions, workDir);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    // Every signal to its default: sigfillset leaves out the two the C library
+    // keeps for itself, which the child would then ignore, so the set is filled
+    // by hand.
+    sigset_t all;
+    memset(&all, 0xff, sizeof all);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    pid_t pid = 0;
+    error = posix_spawn(&pid, argv[0], &actions, &attributes, argv, environment);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : 0;
 }
 
 // How many bytes at the end of data begin a UTF-8 character that is not complete yet.
@@ -419,22 +384,11 @@ bool CapturedRun::Start(const QStringList &argv, const QString &workDir)
     wordPointers.push_back(nullptr);
 
     fcntl(fds[0], F_SETPIPE_SZ, PipeBytes);
-    int errorFds[2];
-    if (pipe2(errorFds, O_CLOEXEC) != 0) {
-        error_ = qt_error_string(errno);
-        close(fds[0]);
-        close(fds[1]);
-        return false;
-    }
-
     marker_ = NewRunMarker();
     std::vector<char *> environment = RunEnvironment(marker_);
     const QByteArray nativeWorkDir = QFile::encodeName(workDir);
     int startError = 0;
-    const pid_t pid = StartChild({wordPointers.data(), environment.data(), nativeWorkDir.constData(),
-                                  fds[1], errorFds[1]},
-                                 errorFds[0], startError);
-    close(errorFds[0]);
+    const pid_t pid = SpawnTool(wordPointers.data(), environment.data(), nativeWorkDir.constData(), fds[1], startError);
     // Only the tool and what it starts hold the write end: its end is our EOF.
     close(fds[1]);
     if (pid == 0) {
