@@ -138,6 +138,7 @@ TerminalPiece TerminalText::Feed(QStringView raw)
         return {false, raw.toString(), {}};
     }
     TerminalPiece piece;
+    piece.text.reserve(raw.size()); // the plain text is mostly shorter than what it came from
     qsizetype i = 0;
     while (i < raw.size()) {
         const char16_t c = raw[i].unicode();
