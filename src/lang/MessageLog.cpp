@@ -72,7 +72,9 @@ bool MessageLog::WriteUnlogged()
 {
     if (unlogged_.isEmpty())
         return true;
-    return AppendToLogFile(unloggedName_, std::exchange(unlogged_, QString()));
+    const bool written = AppendToLogFile(unloggedName_, unlogged_);
+    unlogged_.resize(0); // keeps its room for the next pass
+    return written;
 }
 
 // The texts were printed while logging was on: they are written even when
