@@ -36,6 +36,7 @@ constexpr int MaxReadsAtTheEnd = 16;
 // pipe cannot starve the window.
 constexpr size_t MaxReadsPerTurn = 16;
 constexpr int WakeLessPollMs = 50;
+constexpr size_t ReadsPerWake = 8;
 constexpr int KillGraceMs = 2000;
 constexpr int ExitPollMs = 20;
 constexpr int ExitWaitMs = 1000;
@@ -245,6 +246,9 @@ private:
             qint64 bytes = 0;
             end = ReadUntilEmpty(bytes, false);
             flooding = bytes >= ReadSize;
+            const std::lock_guard lock(mutex_);
+            if (!pieces_.empty())
+                PostWake();
         }
         if (end != ReadEnd::EndOfOutput && readWhatIsLeft_) {
             qint64 bytes = 0;
@@ -299,14 +303,18 @@ private:
         return ReadEnd::PipeEmpty;
     }
 
-    // Keeps what the stage makes of text, once there is room for it.
+    // Keeps what the stage makes of text, once there is room for it. The
+    // window is woken once a few reads wait, or when the pipe has run empty
+    // (Run): a wake for every read of a flood would cost both threads a
+    // switch each time.
     void Keep(const QString &text)
     {
         QVariant piece = stage_ ? stage_(text) : QVariant(text);
         std::unique_lock lock(mutex_);
         room_.wait(lock, [this] { return pieces_.size() < MaxWaitingReads || stopping_; });
         pieces_.push_back(std::move(piece));
-        PostWake();
+        if (pieces_.size() >= ReadsPerWake)
+            PostWake();
     }
 
     // With the mutex held.
