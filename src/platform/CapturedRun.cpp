@@ -449,7 +449,7 @@ void CapturedRun::EndAfterGrace()
     Signal(SIGKILL);
     if (outputOpen_) {
         reader_->Stop(true);
-        while (outputOpen_)
+        while (outputOpen_ && reader_)
             DeliverOutput();
     }
     if (!exited_) {
