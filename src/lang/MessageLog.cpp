@@ -137,10 +137,7 @@ bool IsUtf8File(const QByteArray &path)
 
 } // namespace
 
-// Opened and closed for every write, so that a log renamed or removed meanwhile
-// is followed. Plain system calls: QFile's open costs twice the calls. The text
-// is logged whole or not at all: a failed write (a full disk) takes back what it wrote.
-// text in the log's encoding, in a buffer kept from call to call: a build's
+// The text in the log's encoding, in a buffer kept from call to call: a build's
 // output is logged in many large pieces, and fresh memory for each costs
 // the kernel's work of handing it out.
 QByteArrayView MessageLog::Encoded(const QString &text)
@@ -153,6 +150,9 @@ QByteArrayView MessageLog::Encoded(const QString &text)
     return QByteArrayView(logBytes_.constData(), end);
 }
 
+// Opened and closed for every write, so that a log renamed or removed meanwhile
+// is followed. Plain system calls: QFile's open costs twice the calls. The text
+// is logged whole or not at all: a failed write (a full disk) takes back what it wrote.
 bool MessageLog::AppendToLogFile(const QString &logName, const QString &text)
 {
     if (logName.isEmpty())

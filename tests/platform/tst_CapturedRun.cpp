@@ -47,6 +47,20 @@ struct Recorder
     int termSignal = -2;
 };
 
+// Counts what one run delivers, for output too large to keep.
+struct Counter
+{
+    explicit Counter(CapturedRun &run)
+    {
+        QObject::connect(&run, &CapturedRun::Output,
+                         [this](const QVariant &text) { characters += text.toString().size(); });
+        QObject::connect(&run, &CapturedRun::Finished, [this] { finished = true; });
+    }
+
+    qint64 characters = 0;
+    bool finished = false;
+};
+
 } // namespace
 
 class tst_CapturedRun : public QObject
@@ -123,13 +137,10 @@ void tst_CapturedRun::readsAreAtMost4095Bytes()
 void tst_CapturedRun::twoHundredMegabytesArriveWhole()
 {
     CapturedRun run;
-    qint64 total = 0;
-    bool finished = false;
-    connect(&run, &CapturedRun::Output, this, [&](const QVariant &text) { total += text.toString().size(); });
-    connect(&run, &CapturedRun::Finished, this, [&] { finished = true; });
+    Counter counter(run);
     QVERIFY(run.Start({FakeTool, "big", "200"}, QString()));
-    QTRY_VERIFY_WITH_TIMEOUT(finished, 120000);
-    QCOMPARE(total, qint64(200) << 20);
+    QTRY_VERIFY_WITH_TIMEOUT(counter.finished, 120000);
+    QCOMPARE(counter.characters, qint64(200) << 20);
 }
 
 // The stage sees every read, numbers them in order, away from the window's thread.
@@ -166,10 +177,7 @@ void tst_CapturedRun::outputStageRunsOffTheWindowThreadInReadOrder()
 void tst_CapturedRun::aWindowThatTakesNothingHoldsTheToolBack()
 {
     CapturedRun run;
-    qint64 total = 0;
-    bool finished = false;
-    connect(&run, &CapturedRun::Output, this, [&](const QVariant &text) { total += text.toString().size(); });
-    connect(&run, &CapturedRun::Finished, this, [&] { finished = true; });
+    Counter counter(run);
     QVERIFY(run.Start({FakeTool, "big", "20"}, QString()));
     const QString stat = QStringLiteral("/proc/%1/stat").arg(run.ProcessId());
     QThread::msleep(1500); // no event is handled meanwhile
@@ -177,8 +185,8 @@ void tst_CapturedRun::aWindowThatTakesNothingHoldsTheToolBack()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray state = file.readAll().split(')').last().trimmed().left(1);
     QVERIFY2(state != "Z", "the tool wrote all its output while nothing was taken");
-    QTRY_VERIFY_WITH_TIMEOUT(finished, 30000);
-    QCOMPARE(total, qint64(20) << 20);
+    QTRY_VERIFY_WITH_TIMEOUT(counter.finished, 30000);
+    QCOMPARE(counter.characters, qint64(20) << 20);
 }
 
 void tst_CapturedRun::splitCharacterArrivesWhole()
