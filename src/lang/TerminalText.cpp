@@ -13,6 +13,8 @@ constexpr char16_t Bell = 0x07;
 constexpr char16_t ControlSequenceIntroducer = 0x9B; // 8-bit form of ESC [
 constexpr char16_t StringTerminator = 0x9C;
 constexpr qsizetype MaxParameters = 64;
+// Styled runs a piece of coloured output makes room for at once.
+constexpr qsizetype RunsReserved = 64;
 
 // The 16 colours, darker than a terminal's where a light window would lose
 // them (yellow, white).
@@ -139,6 +141,7 @@ TerminalPiece TerminalText::Feed(QStringView raw)
     }
     TerminalPiece piece;
     piece.text.reserve(raw.size()); // the plain text is mostly shorter than what it came from
+    piece.runs.reserve(RunsReserved);
     qsizetype i = 0;
     while (i < raw.size()) {
         const char16_t c = raw[i].unicode();
@@ -197,12 +200,17 @@ TerminalPiece TerminalText::Feed(QStringView raw)
             ++i;
             continue;
         case State::ControlSequence:
+            if (c >= 0x20 && c <= 0x3F) {
+                qsizetype end = i + 1;
+                while (end < raw.size() && raw[end] >= u'\x20' && raw[end] <= u'\x3F')
+                    ++end;
+                parameters_ += raw.sliced(i, qMin(end - i, qMax<qsizetype>(0, MaxParameters - parameters_.size())));
+                i = end;
+                continue;
+            }
             if (c >= 0x40 && c <= 0x7E) {
                 state_ = State::Text;
                 ControlSequenceEnd(QChar(c));
-            } else if (c >= 0x20 && c <= 0x3F) {
-                if (parameters_.size() < MaxParameters)
-                    parameters_ += QChar(c);
             } else {
                 state_ = State::Text; // broken off: what follows is text again
                 continue;
@@ -232,7 +240,7 @@ TerminalPiece TerminalText::Feed(QStringView raw)
 void TerminalText::BeginControlSequence()
 {
     state_ = State::ControlSequence;
-    parameters_.clear();
+    parameters_.resize(0); // keeps its room: coloured output has a sequence every few words
 }
 
 // OSC, DCS, SOS, PM and APC: a string up to BEL or ST, read and dropped.
