@@ -13,8 +13,9 @@ constexpr char16_t Bell = 0x07;
 constexpr char16_t ControlSequenceIntroducer = 0x9B; // 8-bit form of ESC [
 constexpr char16_t StringTerminator = 0x9C;
 constexpr qsizetype MaxParameters = 64;
-// Styled runs a piece of coloured output makes room for at once.
-constexpr qsizetype RunsReserved = 64;
+// Coloured compiler output has a styled run for about every so many
+// characters of its raw text (sequences included): room for them is made at once.
+constexpr qsizetype RawCharsPerRun = 16;
 
 // The 16 colours, darker than a terminal's where a light window would lose
 // them (yellow, white).
@@ -141,7 +142,7 @@ TerminalPiece TerminalText::Feed(QStringView raw)
     }
     TerminalPiece piece;
     piece.text.reserve(raw.size()); // the plain text is mostly shorter than what it came from
-    piece.runs.reserve(RunsReserved);
+    piece.runs.reserve(raw.size() / RawCharsPerRun);
     qsizetype i = 0;
     while (i < raw.size()) {
         const char16_t c = raw[i].unicode();
