@@ -370,8 +370,10 @@ void tst_MessageWindow::itemChangedIsCoalesced()
         topic.call(QDBus::NoBlock, "Execute", QString("message %1\r\n").arg(i));
         QTest::qWait(5);
     }
+    // The calls do not wait for their answers: the last may still be on its way
+    // when a signal shows all that had come so far.
+    QTRY_VERIFY(f.form.messageLog->Text().endsWith("message 59\r\n"));
     QTRY_VERIFY(!catcher.values.isEmpty() && catcher.values.last() == f.form.messageLog->Text());
-    QVERIFY(f.form.messageLog->Text().endsWith("message 59\r\n"));
     // At most one signal per 100 ms window, plus the first one at once.
     const qint64 allowed = catcher.times.last() / 100 + 2;
     QVERIFY2(catcher.values.size() <= allowed,
