@@ -16,6 +16,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <mutex>
+#include <system_error>
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
@@ -179,8 +180,14 @@ public:
     {
         // Signals are the window thread's business.
         const SignalsBlocked blocked;
-        thread_ = std::thread(&Reader::Run, this);
+        try {
+            thread_ = std::thread(&Reader::Run, this);
+        } catch (const std::system_error &) {
+            // No thread to be had (the system's limit): Started says so.
+        }
     }
+
+    bool Started() const { return thread_.joinable(); }
 
     ~Reader()
     {
@@ -396,23 +403,26 @@ bool CapturedRun::Start(const QStringList &argv, const QString &workDir)
     std::vector<char *> environment = RunEnvironment(marker_);
     const QByteArray nativeWorkDir = QFile::encodeName(workDir);
     int startError = 0;
-    const pid_t pid = SpawnTool(wordPointers.data(), environment.data(), nativeWorkDir.constData(), fds[1], startError);
+    fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+    // The reader comes first: a tool is started only when its output can be read.
+    auto reader = std::make_unique<Reader>(*this, fds[0], stage_);
+    const pid_t pid = reader->Started() ? SpawnTool(wordPointers.data(), environment.data(),
+                                                     nativeWorkDir.constData(), fds[1], startError)
+                                        : 0;
     // Only the tool and what it starts hold the write end: its end is our EOF.
     close(fds[1]);
     if (pid == 0) {
-        close(fds[0]);
-        error_ = StartError(startError);
+        error_ = reader->Started() ? StartError(startError) : QStringLiteral("出力を読むスレッドを開始できませんでした");
         return false;
     }
 
     pid_ = pid;
     ChildReaper::Claim(pid_);
-    fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
     outputOpen_ = true;
     exited_ = false;
     exitCode_ = 0;
     termSignal_ = 0;
-    reader_ = std::make_unique<Reader>(*this, fds[0], stage_);
+    reader_ = std::move(reader);
 
     pidFd_ = OpenPidFd(pid_);
     if (pidFd_ >= 0) {
