@@ -215,14 +215,16 @@ void MessageLog::DropOpenLine()
 // The runs of piece, whose text begins at column of line, kept by line and column.
 void MessageLog::KeepStyles(const TerminalPiece &piece, qint64 line, qsizetype column)
 {
+    if (piece.runs.isEmpty())
+        return;
+    const QStringView text = piece.text;
     qsizetype lineStart = -column;
-    qsizetype scanned = 0;
+    qsizetype nextLineFeed = text.indexOf(u'\n');
     for (const StyledRun &run : piece.runs) {
-        for (; scanned < run.start; ++scanned)
-            if (piece.text[scanned] == u'\n') {
-                ++line;
-                lineStart = scanned + 1;
-            }
+        for (; nextLineFeed >= 0 && nextLineFeed < run.start; nextLineFeed = text.indexOf(u'\n', nextLineFeed + 1)) {
+            ++line;
+            lineStart = nextLineFeed + 1;
+        }
         styles_.push_back({line, run.start - lineStart, run.length, run.style});
     }
 }

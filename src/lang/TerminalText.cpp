@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
+#include <utility>
 
 namespace {
 
@@ -43,32 +45,50 @@ qint32 IndexedColour(int index)
     return grey << 16 | grey << 8 | grey;
 }
 
-// One parameter of SGR with its sub-parameters (38:2::255:0:0): -1 where empty.
-using Parameter = QVarLengthArray<int, 6>;
-// On the stack: coloured output has sequences on every line.
-using Parameters = QVarLengthArray<Parameter, 8>;
+// One parameter of a sequence with its sub-parameters (38:2::255:0:0): -1 where empty.
+using Parameter = std::span<const int>;
 
-Parameters ParseParameters(QStringView text, bool &valid)
+// The parameters of a control sequence, read once into one array on the stack:
+// coloured output has sequences every few words.
+class Parameters
 {
-    Parameters parameters;
-    valid = true;
-    Parameter current{-1};
-    for (const QChar c : text) {
-        if (c == u';') {
-            parameters.append(current);
-            current = Parameter{-1};
-        } else if (c == u':') {
-            current.append(-1);
-        } else if (c >= u'0' && c <= u'9') {
-            int &value = current.back();
-            value = qMin(qMax(value, 0) * 10 + (c.unicode() - u'0'), 100000);
-        } else {
-            valid = false; // private (?25h) or with intermediates: not ours
+public:
+    explicit Parameters(QStringView text)
+    {
+        text = text.first(qMin(text.size(), MaxParameters));
+        starts_[0] = 0;
+        values_[0] = -1;
+        for (const QChar c : text) {
+            if (c == u';') {
+                starts_[++count_] = used_;
+                values_[used_++] = -1;
+            } else if (c == u':') {
+                values_[used_++] = -1;
+            } else if (c >= u'0' && c <= u'9') {
+                int &value = values_[used_ - 1];
+                value = qMin(qMax(value, 0) * 10 + (c.unicode() - u'0'), 100000);
+            } else {
+                valid_ = false; // private (?25h) or with intermediates: not ours
+            }
         }
+        starts_[++count_] = used_;
     }
-    parameters.append(current);
-    return parameters;
-}
+
+    bool Valid() const { return valid_; }
+    qsizetype size() const { return count_; }
+    Parameter operator[](qsizetype i) const
+    {
+        return Parameter(values_.data() + starts_[size_t(i)], size_t(starts_[size_t(i) + 1] - starts_[size_t(i)]));
+    }
+
+private:
+    // A separator starts a value; the text is at most MaxParameters long.
+    std::array<int, MaxParameters + 1> values_;
+    std::array<qsizetype, MaxParameters + 2> starts_; // where each parameter's values begin, and their end
+    qsizetype used_ = 1;
+    qsizetype count_ = 0;
+    bool valid_ = true;
+};
 
 int ValueOr0(int value)
 {
@@ -79,9 +99,9 @@ int ValueOr0(int value)
 std::optional<qint32> ExtendedColour(const Parameters &parameters, qsizetype &i)
 {
     QVarLengthArray<int, 6> values;
-    const Parameter &first = parameters[i];
+    const Parameter first = parameters[i];
     if (first.size() > 1) {
-        values.append(first.constData() + 1, first.size() - 1);
+        values.append(first.data() + 1, qsizetype(first.size()) - 1);
     } else {
         for (qsizetype next = i + 1; next < parameters.size() && values.size() < 4; ++next)
             values.append(parameters[next].front());
@@ -112,24 +132,32 @@ std::optional<qint32> ExtendedColour(const Parameters &parameters, qsizetype &i)
 // Whether raw holds nothing but text, tabs and line ends ("\r\n" or "\n").
 bool TerminalText::IsPlain(QStringView raw)
 {
-    // One branch-free loop on a 16-bit flag, which the compiler vectorises
-    // without widening: every character of a flood passes here.
+    // Branch-free loops on a 16-bit flag, which the compiler vectorises
+    // without widening: every character of a flood passes here. Blocks of
+    // them, so that coloured output, with an escape in its first words, is
+    // not read to its end.
+    constexpr qsizetype Block = 256;
     auto isText = [](char16_t c) { return IsPrintable(c) | (c == u'\n') | (c == u'\t'); };
     const char16_t *c = raw.utf16();
     const qsizetype size = raw.size();
     if (size == 0)
         return true;
-    char16_t other = 0;
-    for (qsizetype i = 0; i + 1 < size; ++i)
-        other |= (!isText(c[i])) & ((c[i] != u'\r') | (c[i + 1] != u'\n'));
-    return other == 0 && isText(c[size - 1]);
+    for (qsizetype from = 0; from + 1 < size; from += Block) {
+        const qsizetype end = qMin(from + Block, size - 1);
+        char16_t other = 0;
+        for (qsizetype i = from; i < end; ++i)
+            other |= (!isText(c[i])) & ((c[i] != u'\r') | (c[i + 1] != u'\n'));
+        if (other != 0)
+            return false;
+    }
+    return isText(c[size - 1]);
 }
 
 TerminalPiece TerminalText::Feed(QStringView raw)
 {
     // Most tools print plain lines: they pass whole while nothing is pending.
     if (state_ == State::Text && !afterCarriageReturn_ && cursor_ == line_.size() && changedFrom_ < 0
-        && ShownStyle().IsDefault() && IsPlain(raw)) {
+        && shown_.IsDefault() && IsPlain(raw)) {
         const qsizetype lastLineEnd = raw.lastIndexOf(u'\n');
         if (lastLineEnd >= 0) {
             line_.resize(0);
@@ -143,6 +171,7 @@ TerminalPiece TerminalText::Feed(QStringView raw)
     TerminalPiece piece;
     piece.text.reserve(raw.size()); // the plain text is mostly shorter than what it came from
     piece.runs.reserve(raw.size() / RawCharsPerRun);
+    pieceLine_ = !afterCarriageReturn_ && cursor_ == line_.size() && changedFrom_ < 0 ? 0 : -1;
     qsizetype i = 0;
     while (i < raw.size()) {
         const char16_t c = raw[i].unicode();
@@ -152,8 +181,13 @@ TerminalPiece TerminalText::Feed(QStringView raw)
             while (end < raw.size() && IsPrintable(raw[end].unicode()))
                 ++end;
             if (end > i) {
-                Print(raw.sliced(i, end - i));
+                Print(piece, raw.sliced(i, end - i));
                 i = end;
+                continue;
+            }
+            if (c == u'\r' && pieceLine_ >= 0 && i + 1 < raw.size() && raw[i + 1] == u'\n') {
+                afterCarriageReturn_ = true; // the line feed ends the line as "\r\n"
+                ++i;
                 continue;
             }
             if (c != u'\r')
@@ -161,11 +195,11 @@ TerminalPiece TerminalText::Feed(QStringView raw)
             if (c == u'\n')
                 LineFeed(piece);
             else if (c == u'\r')
-                CarriageReturn();
+                CarriageReturn(piece);
             else if (c == u'\b')
-                Backspace();
+                Backspace(piece);
             else if (c == u'\t' || c == 0)
-                Print(raw.sliced(i, 1));
+                Print(piece, raw.sliced(i, 1));
             else if (c == Escape)
                 state_ = State::Escape;
             else if (c == ControlSequenceIntroducer)
@@ -201,22 +235,7 @@ TerminalPiece TerminalText::Feed(QStringView raw)
             ++i;
             continue;
         case State::ControlSequence:
-            if (c >= 0x20 && c <= 0x3F) {
-                qsizetype end = i + 1;
-                while (end < raw.size() && raw[end] >= u'\x20' && raw[end] <= u'\x3F')
-                    ++end;
-                parameters_ += raw.sliced(i, qMin(end - i, qMax<qsizetype>(0, MaxParameters - parameters_.size())));
-                i = end;
-                continue;
-            }
-            if (c >= 0x40 && c <= 0x7E) {
-                state_ = State::Text;
-                ControlSequenceEnd(QChar(c));
-            } else {
-                state_ = State::Text; // broken off: what follows is text again
-                continue;
-            }
-            ++i;
+            i = ReadControlSequence(piece, raw, i);
             continue;
         case State::EscapeString:
             if (c == Bell || c == StringTerminator || ++escapeStringLength_ > MaxEscapeString)
@@ -234,14 +253,44 @@ TerminalPiece TerminalText::Feed(QStringView raw)
             continue;
         }
     }
-    GiveOpenLine(piece);
+    if (pieceLine_ >= 0) {
+        CopyLineFromPiece(piece);
+        given_ = line_.size();
+        KeepOpenLineShort();
+    } else {
+        GiveOpenLine(piece);
+    }
     return piece;
 }
 
 void TerminalText::BeginControlSequence()
 {
     state_ = State::ControlSequence;
-    parameters_.resize(0); // keeps its room: coloured output has a sequence every few words
+    if (!parameters_.isEmpty())
+        parameters_.resize(0); // keeps its room for the next sequence cut in two
+}
+
+// Reads the control sequence's parameters from raw at from, and its end when it
+// comes; where reading goes on. A sequence within the piece is read where it
+// lies; one cut between pieces is gathered first.
+qsizetype TerminalText::ReadControlSequence(TerminalPiece &piece, QStringView raw, qsizetype from)
+{
+    qsizetype end = from;
+    while (end < raw.size() && raw[end] >= u'\x20' && raw[end] <= u'\x3F')
+        ++end;
+    QStringView parameters = raw.sliced(from, end - from);
+    if (!parameters_.isEmpty() || end == raw.size()) {
+        parameters_ += parameters.first(qMin(parameters.size(), qMax<qsizetype>(0, MaxParameters - parameters_.size())));
+        parameters = parameters_;
+    }
+    if (end == raw.size())
+        return end;
+    state_ = State::Text;
+    const char16_t final = raw[end].unicode();
+    if (final < 0x40 || final > 0x7E)
+        return end; // broken off: what follows is text again
+    ControlSequenceEnd(piece, QChar(final), parameters.first(qMin(parameters.size(), MaxParameters)));
+    return end + 1;
 }
 
 // OSC, DCS, SOS, PM and APC: a string up to BEL or ST, read and dropped.
@@ -251,7 +300,34 @@ void TerminalText::BeginEscapeString()
     escapeStringLength_ = 0;
 }
 
-void TerminalText::Print(QStringView chars)
+namespace {
+
+// Appends a run, or lengthens the last one when it goes on in the same style.
+void AppendRun(QList<StyledRun> &runs, qsizetype start, qsizetype length, const TextStyle &style)
+{
+    if (style.IsDefault())
+        return;
+    if (!runs.isEmpty() && runs.back().start + runs.back().length == start && runs.back().style == style)
+        runs.back().length += length;
+    else
+        runs.append({start, length, style});
+}
+
+} // namespace
+
+void TerminalText::Print(TerminalPiece &piece, QStringView chars)
+{
+    if (pieceLine_ < 0) {
+        PrintInLine(chars);
+        return;
+    }
+    afterCarriageReturn_ = false;
+    AppendRun(piece.runs, piece.text.size(), chars.size(), shown_);
+    piece.text.append(chars);
+}
+
+// Prints at the cursor of line_, over what is there.
+void TerminalText::PrintInLine(QStringView chars)
 {
     afterCarriageReturn_ = false;
     if (cursor_ > line_.size())
@@ -265,24 +341,29 @@ void TerminalText::Print(QStringView chars)
         line_.replace(cursor_, over, chars.constData(), over);
         line_.append(chars.sliced(over));
     }
-    SetRunStyle(cursor_, chars.size(), ShownStyle());
+    SetRunStyle(cursor_, chars.size(), shown_);
     cursor_ += chars.size();
 }
 
-void TerminalText::CarriageReturn()
+void TerminalText::CarriageReturn(TerminalPiece &piece)
 {
+    if (pieceLine_ >= 0)
+        TakeLineFromPiece(piece);
     afterCarriageReturn_ = true;
     cursor_ = 0;
 }
 
-void TerminalText::Backspace()
+void TerminalText::Backspace(TerminalPiece &piece)
 {
+    if (pieceLine_ >= 0)
+        TakeLineFromPiece(piece);
     cursor_ = qMax<qsizetype>(0, qMin(cursor_, line_.size()) - 1);
 }
 
 void TerminalText::LineFeed(TerminalPiece &piece)
 {
-    GiveOpenLine(piece);
+    if (pieceLine_ < 0)
+        GiveOpenLine(piece);
     piece.text += afterCarriageReturn_ ? QStringView(u"\r\n") : QStringView(u"\n");
     afterCarriageReturn_ = false;
     line_.resize(0); // keeps its room for the next line
@@ -290,26 +371,25 @@ void TerminalText::LineFeed(TerminalPiece &piece)
     cursor_ = 0;
     given_ = 0;
     changedFrom_ = -1;
+    pieceLine_ = piece.text.size();
 }
 
-void TerminalText::ControlSequenceEnd(QChar final)
+void TerminalText::ControlSequenceEnd(TerminalPiece &piece, QChar final, QStringView parameters)
 {
     if (final == u'm') {
-        SelectGraphicRendition();
+        SelectGraphicRendition(parameters);
     } else if (final == u'K') {
-        bool valid = false;
-        const Parameters parameters = ParseParameters(parameters_, valid);
-        if (valid)
-            EraseInLine(ValueOr0(parameters.front().front()));
+        const Parameters erase(parameters);
+        if (erase.Valid())
+            EraseInLine(piece, ValueOr0(erase[0].front()));
     }
     // Every other sequence (cursor moves, screen erases, modes) draws nothing here.
 }
 
-void TerminalText::SelectGraphicRendition()
+void TerminalText::SelectGraphicRendition(QStringView text)
 {
-    bool valid = false;
-    const Parameters parameters = ParseParameters(parameters_, valid);
-    if (!valid)
+    const Parameters parameters(text);
+    if (!parameters.Valid())
         return;
     for (qsizetype i = 0; i < parameters.size(); ++i) {
         const int p = ValueOr0(parameters[i].front());
@@ -345,26 +425,27 @@ void TerminalText::SelectGraphicRendition()
                 (p == 38 ? style_.foreground : style_.background) = *colour;
         }
     }
+    shown_ = ShownStyle();
 }
 
 // 0: from the cursor to the line's end; 1: from its start to the cursor; 2: all of it.
-void TerminalText::EraseInLine(int mode)
+void TerminalText::EraseInLine(TerminalPiece &piece, int mode)
 {
+    // Written straight into the piece, the cursor is at the line's end: nothing follows it.
+    if (pieceLine_ >= 0 && mode == 0)
+        return;
+    if (pieceLine_ >= 0)
+        TakeLineFromPiece(piece);
     if (mode == 0) {
         TruncateLine(cursor_);
     } else if (mode == 2) {
         TruncateLine(0);
     } else if (mode == 1 && !line_.isEmpty()) {
-        const qsizetype cursor = cursor_;
-        const TextStyle style = style_;
-        const bool inverse = inverse_;
-        style_ = TextStyle();
-        inverse_ = false;
-        cursor_ = 0;
-        Print(QString(qMin(cursor + 1, line_.size()), u' '));
+        const qsizetype cursor = std::exchange(cursor_, 0);
+        const TextStyle shown = std::exchange(shown_, TextStyle());
+        PrintInLine(QString(qMin(cursor + 1, line_.size()), u' '));
         cursor_ = cursor;
-        style_ = style;
-        inverse_ = inverse;
+        shown_ = shown;
     }
 }
 
@@ -422,6 +503,32 @@ void TerminalText::GiveOpenLine(TerminalPiece &piece)
     given_ = line_.size();
     changedFrom_ = -1;
     KeepOpenLineShort();
+}
+
+// The open line's characters written into the piece since pieceLine_ join
+// line_, with their runs, and the cursor goes after them. Where the line's runs
+// begin in the piece.
+qsizetype TerminalText::CopyLineFromPiece(const TerminalPiece &piece)
+{
+    const qsizetype toLine = line_.size() - pieceLine_;
+    line_.append(QStringView(piece.text).sliced(pieceLine_));
+    qsizetype firstRun = piece.runs.size();
+    while (firstRun > 0 && piece.runs[firstRun - 1].start >= pieceLine_)
+        --firstRun;
+    for (qsizetype k = firstRun; k < piece.runs.size(); ++k)
+        AppendRun(lineRuns_, piece.runs[k].start + toLine, piece.runs[k].length, piece.runs[k].style);
+    cursor_ = line_.size();
+    pieceLine_ = -1;
+    return firstRun;
+}
+
+// The open line is to be drawn over: what the piece has of it goes back into
+// line_, from where GiveOpenLine gives it again.
+void TerminalText::TakeLineFromPiece(TerminalPiece &piece)
+{
+    const qsizetype lineStart = pieceLine_;
+    piece.runs.resize(CopyLineFromPiece(piece));
+    piece.text.truncate(lineStart);
 }
 
 // A line without end (a tool printing megabytes without a line feed) keeps

@@ -63,25 +63,30 @@ private:
     static bool IsPlain(QStringView raw);
     void BeginControlSequence();
     void BeginEscapeString();
-    void Print(QStringView chars);
-    void CarriageReturn();
-    void Backspace();
+    qsizetype ReadControlSequence(TerminalPiece &piece, QStringView raw, qsizetype from);
+    void Print(TerminalPiece &piece, QStringView chars);
+    void PrintInLine(QStringView chars);
+    void CarriageReturn(TerminalPiece &piece);
+    void Backspace(TerminalPiece &piece);
     void LineFeed(TerminalPiece &piece);
-    void ControlSequenceEnd(QChar final);
-    void SelectGraphicRendition();
-    void EraseInLine(int mode);
+    void ControlSequenceEnd(TerminalPiece &piece, QChar final, QStringView parameters);
+    void SelectGraphicRendition(QStringView parameters);
+    void EraseInLine(TerminalPiece &piece, int mode);
     void SetRunStyle(qsizetype start, qsizetype length, const TextStyle &style);
     void TruncateLine(qsizetype length);
     void GiveOpenLine(TerminalPiece &piece);
+    qsizetype CopyLineFromPiece(const TerminalPiece &piece);
+    void TakeLineFromPiece(TerminalPiece &piece);
     void KeepOpenLineShort();
     TextStyle ShownStyle() const;
 
     State state_ = State::Text;
-    QString parameters_; // of the control sequence being read
+    QString parameters_; // of a control sequence cut between pieces
     qsizetype escapeStringLength_ = 0;
 
     TextStyle style_;
     bool inverse_ = false;
+    TextStyle shown_; // style_ as drawn, inverse_ applied
 
     QString line_;               // the line being received
     QList<StyledRun> lineRuns_;  // within line_
@@ -89,4 +94,8 @@ private:
     qsizetype given_ = 0;        // characters of line_ already given out
     qsizetype changedFrom_ = -1; // the first given character changed since, or -1
     bool afterCarriageReturn_ = false;
+    // While the open line is only appended to (most lines of most tools), its
+    // new characters and runs go straight into the piece being made, from here
+    // on; -1 while they go into line_.
+    qsizetype pieceLine_ = -1;
 };

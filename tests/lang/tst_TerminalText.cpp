@@ -118,6 +118,12 @@ void tst_TerminalText::redrawnLineKeepsItsLastState_data()
         << QStringList{};
     QTest::newRow("an erased line") << QStringList{"abc", "\r\x1b[2K\n"} << QStringList{"abc", "^\n"}
                                     << QStringList{};
+    QTest::newRow("a spinner within one piece, after a finished line")
+        << QStringList{"done\nwait |\b/\b-\n"} << QStringList{"done\nwait -\n"} << QStringList{};
+    QTest::newRow("erased to the cursor within its piece, the cursor kept")
+        << QStringList{"ok\n\x1b[31mab\x1b[1Kc\n"} << QStringList{"ok\n  c\n"} << QStringList{"5+1:cd0000/-"};
+    QTest::newRow("erased whole within its piece, the cursor kept")
+        << QStringList{"\x1b[1mab\x1b[2Kc\x1b[K\n"} << QStringList{"  c\n"} << QStringList{"2+1:-/-b"};
 }
 
 void tst_TerminalText::redrawnLineKeepsItsLastState()
