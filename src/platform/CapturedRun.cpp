@@ -250,17 +250,15 @@ private:
         bool flooding = false; // the last wake found at least a full read waiting
         ReadEnd end = ReadEnd::PipeEmpty;
         while (end == ReadEnd::PipeEmpty && WaitFor(readFd_, -1) && (flooding || WaitFor(-1, GatherMs))) {
-            qint64 bytes = 0;
-            end = ReadUntilEmpty(bytes, false);
-            flooding = bytes >= ReadSize;
+            const ReadOutcome read = ReadUntilEmpty(false);
+            end = read.end;
+            flooding = read.bytes >= ReadSize;
             const std::lock_guard lock(mutex_);
             if (!pieces_.empty())
                 PostWake();
         }
-        if (end != ReadEnd::EndOfOutput && readWhatIsLeft_) {
-            qint64 bytes = 0;
-            ReadUntilEmpty(bytes, true);
-        }
+        if (end != ReadEnd::EndOfOutput && readWhatIsLeft_)
+            ReadUntilEmpty(true);
         if (!pending_.isEmpty())
             Keep(QString::fromUtf8(std::exchange(pending_, {}))); // a cut character: U+FFFD
         const std::lock_guard lock(mutex_);
@@ -281,16 +279,23 @@ private:
         return !stopping_;
     }
 
-    // Reads until the pipe is empty, or (lastLook) a few reads at most, even
-    // though the run is stopping. bytes grows by what was read.
-    ReadEnd ReadUntilEmpty(qint64 &bytes, bool lastLook)
+    struct ReadOutcome
     {
+        ReadEnd end;
+        qint64 bytes; // read on the way
+    };
+
+    // Reads until the pipe is empty, or (lastLook) a few reads at most, even
+    // though the run is stopping.
+    ReadOutcome ReadUntilEmpty(bool lastLook)
+    {
+        qint64 bytes = 0;
         // Room in front of each read for the bytes of a character cut by the last one.
         char buffer[3 + ReadSize];
         char *const readStart = buffer + 3;
         for (int reads = 0; !lastLook || reads < MaxReadsAtTheEnd; ++reads) {
             if (stopping_ && !lastLook)
-                return ReadEnd::Stopping;
+                return {ReadEnd::Stopping, bytes};
             const ssize_t n = read(readFd_, readStart, ReadSize);
             if (n > 0) {
                 bytes += n;
@@ -302,12 +307,12 @@ private:
                 if (cut < data.size())
                     Keep(QString::fromUtf8(data.chopped(cut)));
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-                return ReadEnd::EndOfOutput;
+                return {ReadEnd::EndOfOutput, bytes};
             } else if (errno == EAGAIN) {
-                return ReadEnd::PipeEmpty;
+                return {ReadEnd::PipeEmpty, bytes};
             }
         }
-        return ReadEnd::PipeEmpty;
+        return {ReadEnd::PipeEmpty, bytes};
     }
 
     // Keeps what the stage makes of text, once there is room for it. The
