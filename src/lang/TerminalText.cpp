@@ -82,7 +82,7 @@ public:
     }
 
 private:
-    // A separator starts a value; the text is at most MaxParameters long.
+    // Each separator starts a value, and no more than MaxParameters characters are read.
     std::array<int, MaxParameters + 1> values_;
     std::array<qsizetype, MaxParameters + 2> starts_; // where each parameter's values begin, and their end
     qsizetype used_ = 1;
@@ -289,7 +289,7 @@ qsizetype TerminalText::ReadControlSequence(TerminalPiece &piece, QStringView ra
     const char16_t final = raw[end].unicode();
     if (final < 0x40 || final > 0x7E)
         return end; // broken off: what follows is text again
-    ControlSequenceEnd(piece, QChar(final), parameters.first(qMin(parameters.size(), MaxParameters)));
+    ControlSequenceEnd(piece, QChar(final), parameters);
     return end + 1;
 }
 

@@ -67,6 +67,11 @@ void tst_TerminalText::plainTextAndStyles_data()
                                                          << "red still\n" << QStringList{"0+6:cd0000/-"};
     QTest::newRow("8-bit control sequence") << QStringList{QString("a") + QChar(0x9B) + "31mb"} << "ab"
                                             << QStringList{"1+1:cd0000/-"};
+    // Only the first 64 characters of parameters are read: the 31 after them is not.
+    QTest::newRow("more parameters than are read, whole and cut in two")
+        << QStringList{"\x1b[" + QString("0;").repeated(20),
+                       QString("0;").repeated(20) + "1;31my\x1b[01" + QString(";1").repeated(40) + ";31mx"}
+        << "yx" << QStringList{"1+1:-/-b"};
     QTest::newRow("a broken sequence gives back what follows") << QStringList{"a\x1b[12\nb"} << "a\nb"
                                                                 << QStringList{};
     QTest::newRow("NUL passes, DEL and other controls go") << QStringList{QString("a") + QChar(0) + "b\x7f\x01" "c"}
