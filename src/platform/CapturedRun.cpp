@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <poll.h>
 #include <pthread.h>
@@ -38,6 +40,9 @@ constexpr int MaxReadsAtTheEnd = 16;
 constexpr size_t MaxReadsPerTurn = 16;
 constexpr int WakeLessPollMs = 50;
 constexpr size_t ReadsPerWake = 8;
+constexpr int ReadsPerBurst = 16;
+// A UTF-8 character cut by a read leaves at most this much of it for the next.
+constexpr int MaxCutBytes = 3;
 constexpr int KillGraceMs = 2000;
 constexpr int ExitPollMs = 20;
 constexpr int ExitWaitMs = 1000;
@@ -286,33 +291,49 @@ private:
     };
 
     // Reads until the pipe is empty, or (lastLook) a few reads at most, even
-    // though the run is stopping.
+    // though the run is stopping. The reads come in bursts, and their texts
+    // after each burst: a tool that fills the pipe waits for room, and the
+    // first read of a burst wakes it to find the room of the whole burst, not
+    // the room of one read for each wake.
     ReadOutcome ReadUntilEmpty(bool lastLook)
     {
         qint64 bytes = 0;
-        // Room in front of each read for the bytes of a character cut by the last one.
-        char buffer[3 + ReadSize];
-        char *const readStart = buffer + 3;
-        for (int reads = 0; !lastLook || reads < MaxReadsAtTheEnd; ++reads) {
+        for (int reads = 0; !lastLook || reads < MaxReadsAtTheEnd;) {
             if (stopping_ && !lastLook)
                 return {ReadEnd::Stopping, bytes};
-            const ssize_t n = read(readFd_, readStart, ReadSize);
-            if (n > 0) {
-                bytes += n;
-                char *const start = readStart - pending_.size();
-                memcpy(start, pending_.constData(), pending_.size());
-                const QByteArrayView data(start, readStart + n);
-                const qsizetype cut = IncompleteTail(data);
-                pending_ = data.last(cut).toByteArray();
-                if (cut < data.size())
-                    Keep(QString::fromUtf8(data.chopped(cut)));
-            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-                return {ReadEnd::EndOfOutput, bytes};
-            } else if (errno == EAGAIN) {
-                return {ReadEnd::PipeEmpty, bytes};
+            std::optional<ReadEnd> end;
+            int count = 0;
+            while (!end && count < ReadsPerBurst && (!lastLook || reads < MaxReadsAtTheEnd)) {
+                const ssize_t n = read(readFd_, burst_[count].data() + MaxCutBytes, ReadSize);
+                if (n > 0) {
+                    burstSizes_[count++] = n;
+                    ++reads;
+                    bytes += n;
+                } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                    end = ReadEnd::EndOfOutput;
+                } else if (errno == EAGAIN) {
+                    end = ReadEnd::PipeEmpty;
+                }
             }
+            for (int k = 0; k < count; ++k)
+                KeepRead(burst_[k].data(), burstSizes_[k]);
+            if (end)
+                return {*end, bytes};
         }
         return {ReadEnd::PipeEmpty, bytes};
+    }
+
+    // One read's text: a character cut at the read's end waits for the next one.
+    void KeepRead(char *buffer, ssize_t size)
+    {
+        char *const readStart = buffer + MaxCutBytes;
+        char *const start = readStart - pending_.size();
+        memcpy(start, pending_.constData(), pending_.size());
+        const QByteArrayView data(start, readStart + size);
+        const qsizetype cut = IncompleteTail(data);
+        pending_ = data.last(cut).toByteArray();
+        if (cut < data.size())
+            Keep(QString::fromUtf8(data.chopped(cut)));
     }
 
     // Keeps what the stage makes of text, once there is room for it. The
@@ -343,6 +364,9 @@ private:
     const int wakeFd_; // written to make the thread look at stopping_
     const OutputStage stage_;
     QByteArray pending_; // the start of a character cut by the last read
+    // Each read with room in front for the bytes of a character cut by the one before.
+    std::array<std::array<char, MaxCutBytes + ReadSize>, ReadsPerBurst> burst_;
+    std::array<ssize_t, ReadsPerBurst> burstSizes_;
 
     std::mutex mutex_;
     std::condition_variable room_;
