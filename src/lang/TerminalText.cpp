@@ -302,6 +302,17 @@ void TerminalText::BeginEscapeString()
 
 namespace {
 
+// The style as drawn: inverse swaps the colours, the window's own ones included.
+TextStyle ShownStyle(TextStyle style, bool inverse)
+{
+    if (inverse) {
+        const qint32 foreground = style.foreground;
+        style.foreground = style.background == TextStyle::Default ? 0xFFFFFF : style.background;
+        style.background = foreground == TextStyle::Default ? 0x000000 : foreground;
+    }
+    return style;
+}
+
 // Appends a run, or lengthens the last one when it goes on in the same style.
 void AppendRun(QList<StyledRun> &runs, qsizetype start, qsizetype length, const TextStyle &style)
 {
@@ -391,41 +402,47 @@ void TerminalText::SelectGraphicRendition(QStringView text)
     const Parameters parameters(text);
     if (!parameters.Valid())
         return;
+    // Changed in a copy and stored whole: reading back fields just stored one by
+    // one stalls the processor, and this runs for every sequence of coloured output.
+    TextStyle style = style_;
+    bool inverse = inverse_;
     for (qsizetype i = 0; i < parameters.size(); ++i) {
         const int p = ValueOr0(parameters[i].front());
         if (p == 0) {
-            style_ = TextStyle();
-            inverse_ = false;
+            style = TextStyle();
+            inverse = false;
         } else if (p == 1) {
-            style_.bold = true;
+            style.bold = true;
         } else if (p == 22) {
-            style_.bold = false;
+            style.bold = false;
         } else if (p == 3 || p == 23) {
-            style_.italic = p == 3;
+            style.italic = p == 3;
         } else if (p == 4) {
-            style_.underline = parameters[i].size() < 2 || parameters[i][1] != 0;
+            style.underline = parameters[i].size() < 2 || parameters[i][1] != 0;
         } else if (p == 24) {
-            style_.underline = false;
+            style.underline = false;
         } else if (p == 7 || p == 27) {
-            inverse_ = p == 7;
+            inverse = p == 7;
         } else if (p >= 30 && p <= 37) {
-            style_.foreground = Palette[size_t(p - 30)];
+            style.foreground = Palette[size_t(p - 30)];
         } else if (p >= 90 && p <= 97) {
-            style_.foreground = Palette[size_t(p - 90 + 8)];
+            style.foreground = Palette[size_t(p - 90 + 8)];
         } else if (p >= 40 && p <= 47) {
-            style_.background = Palette[size_t(p - 40)];
+            style.background = Palette[size_t(p - 40)];
         } else if (p >= 100 && p <= 107) {
-            style_.background = Palette[size_t(p - 100 + 8)];
+            style.background = Palette[size_t(p - 100 + 8)];
         } else if (p == 39) {
-            style_.foreground = TextStyle::Default;
+            style.foreground = TextStyle::Default;
         } else if (p == 49) {
-            style_.background = TextStyle::Default;
+            style.background = TextStyle::Default;
         } else if (p == 38 || p == 48) {
             if (const std::optional<qint32> colour = ExtendedColour(parameters, i))
-                (p == 38 ? style_.foreground : style_.background) = *colour;
+                (p == 38 ? style.foreground : style.background) = *colour;
         }
     }
-    shown_ = ShownStyle();
+    style_ = style;
+    inverse_ = inverse;
+    shown_ = ShownStyle(style, inverse);
 }
 
 // 0: from the cursor to the line's end; 1: from its start to the cursor; 2: all of it.
@@ -548,14 +565,4 @@ void TerminalText::KeepOpenLineShort()
             kept.append({start - cut, run.start + run.length - start, run.style});
     }
     lineRuns_ = kept;
-}
-
-TextStyle TerminalText::ShownStyle() const
-{
-    if (!inverse_)
-        return style_;
-    TextStyle shown = style_;
-    shown.foreground = style_.background == TextStyle::Default ? 0xFFFFFF : style_.background;
-    shown.background = style_.foreground == TextStyle::Default ? 0x000000 : style_.foreground;
-    return shown;
 }

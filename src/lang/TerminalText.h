@@ -78,7 +78,6 @@ private:
     qsizetype CopyLineFromPiece(const TerminalPiece &piece);
     void TakeLineFromPiece(TerminalPiece &piece);
     void KeepOpenLineShort();
-    TextStyle ShownStyle() const;
 
     State state_ = State::Text;
     QString parameters_; // of a control sequence cut between pieces
