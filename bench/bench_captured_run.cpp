@@ -4,7 +4,9 @@
 // how late a 10 ms timer of the window fires meanwhile. Three times: printable
 // lines, compiler-like output where most lines name a location, and the same in
 // GCC's colours (read by the terminal parser). Prints the median of the speed
-// ratios of runs made side by side.
+// ratios of runs made side by side, and of the CPU time the window's thread,
+// the reading thread and the tool took in a captured run: the thread whose time
+// is nearest the run's wall time is the one that holds it back.
 #include "app/AppContext.h"
 #include "lang/Form3.h"
 #include "lang/ToolRunner.h"
@@ -22,8 +24,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -43,11 +47,13 @@ struct Output
     double goal; // captured / baseline
     std::vector<double> ratios; // of each pair of runs
     std::vector<double> lateness; // ms, of every 10 ms tick during captured runs
+    // Seconds of each captured run: its wall time, and the CPU time of each party.
+    std::vector<double> wall, windowCpu, readerCpu, toolCpu;
 };
 
-Output plainOutput{"big", 0.5, {}, {}};
-Output compilerOutput{"compilerlike", 0.8, {}, {}};
-Output colouredOutput{"colouredcompiler", 0.8, {}, {}};
+Output plainOutput{"big", 0.5, {}, {}, {}, {}, {}, {}};
+Output compilerOutput{"compilerlike", 0.8, {}, {}, {}, {}, {}, {}};
+Output colouredOutput{"colouredcompiler", 0.8, {}, {}, {}, {}, {}, {}};
 
 QByteArray SizeArgument()
 {
@@ -93,15 +99,39 @@ double RunBaseline(const Output &output, const QByteArray &log)
     return seconds;
 }
 
+double Seconds(const timeval &time)
+{
+    return double(time.tv_sec) + time.tv_usec / 1e6;
+}
+
+// CPU time of the process (its threads, ended ones too) or of its ended children.
+double ProcessCpu(int who)
+{
+    rusage usage;
+    getrusage(who, &usage);
+    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
+double ThreadCpu()
+{
+    timespec time;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) + time.tv_nsec / 1e9;
+}
+
 // A toolbar run of the tool, logging on and the window shown, timed until its
-// end line is printed; seconds.
-double RunCaptured(AppContext &ctx, ToolRunner &runner, QTimer &tick)
+// end line is printed; seconds. The CPU time of the process beside the window's
+// thread is the reading thread's.
+double RunCaptured(AppContext &ctx, ToolRunner &runner, QTimer &tick, Output &output)
 {
     QEventLoop loop;
     QObject::connect(&runner, &ToolRunner::BusyChanged, &loop, [&loop](bool busy) {
         if (!busy)
             loop.quit();
     });
+    const double process = ProcessCpu(RUSAGE_SELF);
+    const double children = ProcessCpu(RUSAGE_CHILDREN);
+    const double window = ThreadCpu();
     QElapsedTimer wall;
     wall.start();
     tick.start();
@@ -110,6 +140,10 @@ double RunCaptured(AppContext &ctx, ToolRunner &runner, QTimer &tick)
         loop.exec();
     tick.stop();
     const double seconds = wall.nsecsElapsed() / 1e9;
+    output.wall.push_back(seconds);
+    output.windowCpu.push_back(ThreadCpu() - window);
+    output.readerCpu.push_back(ProcessCpu(RUSAGE_SELF) - process - output.windowCpu.back());
+    output.toolCpu.push_back(ProcessCpu(RUSAGE_CHILDREN) - children);
     QFile::remove(ctx.LogFileName);
     return seconds;
 }
@@ -148,7 +182,7 @@ void BM_CapturedAgainstBaseline(benchmark::State &state, Output &output)
     for (auto _ : state) {
         const double baseline = RunBaseline(output, baselineLog);
         last = 0;
-        const double captured = RunCaptured(ctx, runner, tick);
+        const double captured = RunCaptured(ctx, runner, tick, output);
         if (!ctx.LogEnabled)
             state.SkipWithError("logging failed");
         state.SetIterationTime(captured);
@@ -190,6 +224,10 @@ int main(int argc, char **argv)
                     Percentile(output->ratios, 1), output->goal);
         std::printf("%s output: 10 ms timer lateness during the run: p99 %.1f ms over %zu ticks (goal <= 50 ms)\n",
                     output->mode, Percentile(output->lateness, 0.99), output->lateness.size());
+        std::printf("%s output: a captured run, medians: wall %.2f s; CPU of the window's thread %.2f s, of the "
+                    "reading thread %.2f s, of the tool %.2f s\n",
+                    output->mode, Percentile(output->wall, 0.5), Percentile(output->windowCpu, 0.5),
+                    Percentile(output->readerCpu, 0.5), Percentile(output->toolCpu, 0.5));
     }
     return 0;
 }
