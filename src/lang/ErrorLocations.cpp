@@ -119,9 +119,9 @@ std::optional<LocationKind> KindOfPythonClass(QStringView s)
 LocationKind KindOfMessage(QStringView message)
 {
     QStringView s = SkipBlanks(message);
-    if (s.startsWith(u"- "))
+    if (BeginsWith(s, u"- "))
         s = s.sliced(2);
-    if (s.startsWith(u"***") || StartsWithAnyWord(s, {u"fatal error", u"error", u"致命的なエラー", u"エラー"}))
+    if (BeginsWith(s, u"***") || StartsWithAnyWord(s, {u"fatal error", u"error", u"致命的なエラー", u"エラー"}))
         return LocationKind::Error;
     if (StartsWithAnyWord(s, {u"warning", u"警告"}))
         return LocationKind::Warning;
@@ -192,7 +192,7 @@ qsizetype FirstColon(QStringView s)
 // Go's panic frames: "\t/p/main.go:8 +0x6b".
 bool IsGoFrameOffset(QStringView s)
 {
-    return s.startsWith(u" +0x") && s.size() > 4;
+    return BeginsWith(s, u" +0x") && s.size() > 4;
 }
 
 // file:line: ..., file:line:col: ...; colon is the first colon after the name.
@@ -218,7 +218,7 @@ std::optional<FoundLocation> ColonForm(QStringView s, qsizetype colon)
     qsizetype afterColumn = pos;
     int column = 0;
     if (ReadNumber(s, afterColumn, column)
-        && (afterColumn == s.size() || s[afterColumn] == u':' || s.sliced(afterColumn).startsWith(u" - "))) {
+        && (afterColumn == s.size() || s[afterColumn] == u':' || BeginsWith(s.sliced(afterColumn), u" - "))) {
         location.column = column;
         pos = qMin(afterColumn + (afterColumn < s.size() && s[afterColumn] == u':'), s.size());
     }
@@ -401,7 +401,7 @@ std::optional<QStringView> AfterMakePrefix(QStringView s, qsizetype colon)
 // make: *** [Makefile:12: target] Error 2; rest is what follows "make: ".
 std::optional<FoundLocation> MakeForm(QStringView rest)
 {
-    if (!rest.startsWith(u"*** ["))
+    if (!BeginsWith(rest, u"*** ["))
         return std::nullopt;
     const QStringView inside = rest.sliced(5);
     const qsizetype close = inside.indexOf(u']');
@@ -437,7 +437,7 @@ std::optional<MakeDirectoryChange> DirectoryForm(QStringView rest)
     QStringView quoted;
     for (const auto &[word, entering] : {std::pair{QStringView(u"Entering directory "), true},
                                          std::pair{QStringView(u"Leaving directory "), false}}) {
-        if (rest.startsWith(word)) {
+        if (BeginsWith(rest, word)) {
             quoted = rest.sliced(word.size()).trimmed();
             change.entering = entering;
         }
@@ -470,12 +470,29 @@ struct LineReport
     std::optional<MakeDirectoryChange> directory;
 };
 
+// The forms that begin with a word of their own, looked for only where a line
+// begins with that word's first character: every line of a build passes here.
 std::optional<FoundLocation> PlaceForm(QStringView s, bool indented)
 {
-    for (auto form : {TracebackForm, StackFrameForm, RustPlaceForm, RustPanicForm, CMakeForm})
-        if (auto location = form(s))
-            return location;
-    return IncludeOrInlineForm(s, indented);
+    switch (s[0].unicode()) {
+    case u'F':
+        return TracebackForm(s);
+    case u'a':
+        return StackFrameForm(s);
+    case u'-':
+    case u':':
+        return RustPlaceForm(s);
+    case u't':
+        return RustPanicForm(s);
+    case u'C':
+        return CMakeForm(s);
+    case u'I':
+    case u'f':
+    case u'i':
+        return IncludeOrInlineForm(s, indented);
+    default:
+        return std::nullopt;
+    }
 }
 
 LineReport Recognise(QStringView line)
