@@ -156,8 +156,7 @@ bool TerminalText::IsPlain(QStringView raw)
 TerminalPiece TerminalText::Feed(QStringView raw)
 {
     // Most tools print plain lines: they pass whole while nothing is pending.
-    if (state_ == State::Text && !afterCarriageReturn_ && cursor_ == line_.size() && changedFrom_ < 0
-        && shown_.IsDefault() && IsPlain(raw)) {
+    if (state_ == State::Text && AppendsToOpenLine() && shown_.IsDefault() && IsPlain(raw)) {
         const qsizetype lastLineEnd = raw.lastIndexOf(u'\n');
         if (lastLineEnd >= 0) {
             line_.resize(0);
@@ -171,7 +170,7 @@ TerminalPiece TerminalText::Feed(QStringView raw)
     TerminalPiece piece;
     piece.text.reserve(raw.size()); // the plain text is mostly shorter than what it came from
     piece.runs.reserve(raw.size() / RawCharsPerRun);
-    pieceLine_ = !afterCarriageReturn_ && cursor_ == line_.size() && changedFrom_ < 0 ? 0 : -1;
+    pieceLine_ = AppendsToOpenLine() ? 0 : -1;
     qsizetype i = 0;
     while (i < raw.size()) {
         const char16_t c = raw[i].unicode();
@@ -448,11 +447,12 @@ void TerminalText::SelectGraphicRendition(QStringView text)
 // 0: from the cursor to the line's end; 1: from its start to the cursor; 2: all of it.
 void TerminalText::EraseInLine(TerminalPiece &piece, int mode)
 {
-    // Written straight into the piece, the cursor is at the line's end: nothing follows it.
-    if (pieceLine_ >= 0 && mode == 0)
-        return;
-    if (pieceLine_ >= 0)
+    if (pieceLine_ >= 0) {
+        // Written straight into the piece, the cursor is at the line's end: nothing follows it.
+        if (mode == 0)
+            return;
         TakeLineFromPiece(piece);
+    }
     if (mode == 0) {
         TruncateLine(cursor_);
     } else if (mode == 2) {
@@ -496,9 +496,8 @@ void TerminalText::SetRunStyle(qsizetype start, qsizetype length, const TextStyl
         return;
     const auto at = std::lower_bound(lineRuns_.begin(), lineRuns_.end(), start,
                                      [](const StyledRun &run, qsizetype s) { return run.start < s; });
-    if (at == lineRuns_.end() && !lineRuns_.isEmpty() && lineRuns_.back().start + lineRuns_.back().length == start
-        && lineRuns_.back().style == style)
-        lineRuns_.back().length += length;
+    if (at == lineRuns_.end())
+        AppendRun(lineRuns_, start, length, style);
     else
         lineRuns_.insert(at, {start, length, style});
 }

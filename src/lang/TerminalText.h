@@ -61,6 +61,8 @@ private:
     enum class State { Text, Escape, EscapeIntermediate, ControlSequence, EscapeString, EscapeStringEscape };
 
     static bool IsPlain(QStringView raw);
+    // Nothing of the open line is to be drawn over: what comes is appended to it.
+    bool AppendsToOpenLine() const { return !afterCarriageReturn_ && cursor_ == line_.size() && changedFrom_ < 0; }
     void BeginControlSequence();
     void BeginEscapeString();
     qsizetype ReadControlSequence(TerminalPiece &piece, QStringView raw, qsizetype from);
