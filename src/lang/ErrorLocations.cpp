@@ -3,7 +3,9 @@
 #include <QDir>
 
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <span>
 #include <utility>
 
 namespace {
@@ -77,6 +79,14 @@ bool BeginsWith(QStringView s, QStringView prefix)
     return !s.isEmpty() && s[0] == prefix[0] && s.startsWith(prefix);
 }
 
+// A literal's length is known when compiling: a view made of it at run time
+// would first look for its end, for every line.
+template <size_t N>
+bool BeginsWith(QStringView s, const char16_t (&prefix)[N])
+{
+    return BeginsWith(s, QStringView(prefix, qsizetype(N - 1)));
+}
+
 // flake8 and pylint codes: E302, W605, F401, C0114. E and F are errors.
 std::optional<LocationKind> KindOfCode(QStringView s)
 {
@@ -92,7 +102,7 @@ std::optional<LocationKind> KindOfCode(QStringView s)
     return s[0] == u'E' || s[0] == u'F' ? LocationKind::Error : LocationKind::Warning;
 }
 
-bool StartsWithAnyWord(QStringView s, std::initializer_list<QStringView> words)
+bool StartsWithAnyWord(QStringView s, std::span<const QStringView> words)
 {
     return std::any_of(words.begin(), words.end(), [s](QStringView word) { return StartsWithWord(s, word); });
 }
@@ -121,11 +131,14 @@ LocationKind KindOfMessage(QStringView message)
     QStringView s = SkipBlanks(message);
     if (BeginsWith(s, u"- "))
         s = s.sliced(2);
-    if (BeginsWith(s, u"***") || StartsWithAnyWord(s, {u"fatal error", u"error", u"致命的なエラー", u"エラー"}))
+    static constexpr std::array<QStringView, 4> ErrorWords = {u"fatal error", u"error", u"致命的なエラー", u"エラー"};
+    static constexpr std::array<QStringView, 2> WarningWords = {u"warning", u"警告"};
+    static constexpr std::array<QStringView, 4> NoteWords = {u"note", u"remark", u"備考", u"注意"};
+    if (BeginsWith(s, u"***") || StartsWithAnyWord(s, ErrorWords))
         return LocationKind::Error;
-    if (StartsWithAnyWord(s, {u"warning", u"警告"}))
+    if (StartsWithAnyWord(s, WarningWords))
         return LocationKind::Warning;
-    if (StartsWithAnyWord(s, {u"note", u"remark", u"備考", u"注意"}))
+    if (StartsWithAnyWord(s, NoteWords))
         return LocationKind::Note;
     if (const std::optional<LocationKind> kind = KindOfPythonClass(s))
         return *kind;
@@ -435,8 +448,9 @@ std::optional<MakeDirectoryChange> DirectoryForm(QStringView rest)
 {
     MakeDirectoryChange change;
     QStringView quoted;
-    for (const auto &[word, entering] : {std::pair{QStringView(u"Entering directory "), true},
-                                         std::pair{QStringView(u"Leaving directory "), false}}) {
+    static constexpr std::array Words = {std::pair{QStringView(u"Entering directory "), true},
+                                         std::pair{QStringView(u"Leaving directory "), false}};
+    for (const auto &[word, entering] : Words) {
         if (BeginsWith(rest, word)) {
             quoted = rest.sliced(word.size()).trimmed();
             change.entering = entering;
@@ -452,10 +466,11 @@ std::optional<MakeDirectoryChange> DirectoryForm(QStringView rest)
 // "warning: ...", "note: ...", "help: ...".
 std::optional<LocationKind> RustHeaderKind(QStringView line)
 {
-    for (const auto &[word, kind] : {std::pair{QStringView(u"error"), LocationKind::Error},
-                                     std::pair{QStringView(u"warning"), LocationKind::Warning},
-                                     std::pair{QStringView(u"note"), LocationKind::Note},
-                                     std::pair{QStringView(u"help"), LocationKind::Note}}) {
+    static constexpr std::array Headers = {std::pair{QStringView(u"error"), LocationKind::Error},
+                                           std::pair{QStringView(u"warning"), LocationKind::Warning},
+                                           std::pair{QStringView(u"note"), LocationKind::Note},
+                                           std::pair{QStringView(u"help"), LocationKind::Note}};
+    for (const auto &[word, kind] : Headers) {
         if (BeginsWith(line, word) && line.size() > word.size()
             && (line[word.size()] == u':' || line[word.size()] == u'['))
             return kind;

@@ -277,24 +277,25 @@ qsizetype LineStartFrom(QStringView text, qsizetype pos)
 }
 
 // Every LF ends a line, and so does every CR but that of a CR LF. Counted in
-// plain loops on 32-bit counters, which the compiler vectorises: every character
-// of a flood passes here. Most tools print no CR, and then one loop is enough.
+// one branch-free pass on 16-bit counters, which the compiler vectorises
+// without widening, in blocks short enough for them: every character of a
+// flood passes here.
 qint64 LineEndsIn(QStringView text)
 {
+    constexpr qsizetype Block = 0xFFFF;
     const char16_t *c = text.utf16();
-    const int size = int(text.size()); // at most twice the window's text
-    int lineFeeds = 0;
-    int carriageReturns = 0;
-    for (int i = 0; i < size; ++i) {
-        lineFeeds += c[i] == u'\n';
-        carriageReturns += c[i] == u'\r';
+    const qsizetype size = text.size();
+    if (size == 0)
+        return 0;
+    qint64 lineEnds = 0;
+    for (qsizetype from = 0; from + 1 < size; from += Block) {
+        const qsizetype end = qMin(from + Block, size - 1);
+        char16_t inBlock = 0;
+        for (qsizetype i = from; i < end; ++i)
+            inBlock += (c[i] == u'\n') | ((c[i] == u'\r') & (c[i + 1] != u'\n'));
+        lineEnds += inBlock;
     }
-    if (carriageReturns == 0)
-        return lineFeeds;
-    int pairs = 0;
-    for (int i = 0; i + 1 < size; ++i)
-        pairs += (c[i] == u'\r') & (c[i + 1] == u'\n');
-    return lineFeeds + carriageReturns - pairs;
+    return lineEnds + (c[size - 1] == u'\n' || c[size - 1] == u'\r');
 }
 
 } // namespace

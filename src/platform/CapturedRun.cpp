@@ -209,9 +209,13 @@ public:
     // most) to the end of into. What is left: Taken::More, and the run is woken
     // again; Taken::End once the pipe's end has been read and everything taken.
     enum class Taken { All, More, End };
+    // A reader waiting for room is woken only once half of it is free: while
+    // the window is the slower party, waking the reader for every turn's few
+    // reads would cost both threads a switch each time.
     Taken Take(std::deque<QVariant> &into)
     {
         Taken taken;
+        bool roomToReadOn;
         {
             const std::lock_guard lock(mutex_);
             const auto end = pieces_.begin() + qMin(pieces_.size(), MaxReadsPerTurn);
@@ -221,8 +225,10 @@ public:
             wakePosted_ = false;
             if (taken == Taken::More)
                 PostWake();
+            roomToReadOn = pieces_.size() <= MaxWaitingReads / 2;
         }
-        room_.notify_one();
+        if (roomToReadOn)
+            room_.notify_one();
         return taken;
     }
 

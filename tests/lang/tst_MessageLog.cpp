@@ -98,6 +98,8 @@ private slots:
     void lengthRule();
     void putMessageWithoutWindowDoesNothing();
     void droppedLinesTakeTheirLocations();
+    void droppedLinesAreCountedByTheirEnds_data();
+    void droppedLinesAreCountedByTheirEnds();
 };
 
 void tst_MessageLog::logAppendsTextsAsGiven()
@@ -379,6 +381,36 @@ void tst_MessageLog::droppedLinesTakeTheirLocations()
     QVERIFY(!f.log.Locations().At(0));
     QCOMPARE(f.log.Locations().At(2)->place.kind, LocationKind::Error); // the text now starts with it
     QVERIFY(!f.log.Locations().NextError(2, false));
+}
+
+void tst_MessageLog::droppedLinesAreCountedByTheirEnds_data()
+{
+    QTest::addColumn<QStringList>("lineEnds"); // taken in turn
+    QTest::newRow("LF") << QStringList{"\n"};
+    QTest::newRow("CR LF") << QStringList{"\r\n"};
+    QTest::newRow("CR") << QStringList{"\r"};
+    QTest::newRow("mixed") << QStringList{"\r\n", "\r", "\n", "\r", "\r\n", "\n"};
+}
+
+// The lines numbered as the locations number them stay so when old ones go.
+void tst_MessageLog::droppedLinesAreCountedByTheirEnds()
+{
+    QFETCH(QStringList, lineEnds);
+    Fixture f;
+    f.ctx.LogEnabled = false;
+    constexpr int Lines = 100;
+    constexpr int Kept = 10;
+    const auto lineText = [](int i) { return QStringLiteral("line %1").arg(i, 3, 10, QLatin1Char('0')); };
+    QString lastLines;
+    for (int i = 0; i < Lines; ++i) {
+        const QString line = lineText(i) + lineEnds[i % lineEnds.size()];
+        f.log.PutMessage(line);
+        if (i >= Lines - Kept)
+            lastLines += line;
+    }
+    f.log.PutMessage(QString(MessageLog::MaxTextLength - lastLines.size() - 1, u'z') + u'\n');
+    QVERIFY(f.log.Text().startsWith(lineText(Lines - Kept)));
+    QCOMPARE(f.log.FirstLine(), qint64(Lines - Kept));
 }
 
 QTEST_GUILESS_MAIN(tst_MessageLog)
