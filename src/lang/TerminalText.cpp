@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <optional>
 #include <span>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -29,6 +34,34 @@ constexpr std::array<qint32, 16> Palette = {
 bool IsPrintable(char16_t c)
 {
     return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0x9F);
+}
+
+// Where the printable characters from `from` on end. Eight at a time where
+// the processor can: coloured output is mostly short runs of text between
+// its sequences, and every character of it passes here.
+qsizetype PrintableEnd(QStringView raw, qsizetype from)
+{
+    const char16_t *c = raw.utf16();
+    const qsizetype size = raw.size();
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i lastControl = _mm_set1_epi16(0x1F);
+    const __m128i deleteChar = _mm_set1_epi16(0x7F);
+    const __m128i c1Span = _mm_set1_epi16(0x9F - 0x7F);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= size; i += 8) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c + i));
+        // Unsigned comparisons by saturating subtraction: c <= 0x1F, and 0x7F <= c <= 0x9F.
+        const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(chars, lastControl), zero);
+        const __m128i c1 = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(chars, deleteChar), c1Span), zero);
+        const unsigned found = unsigned(_mm_movemask_epi8(_mm_or_si128(control, c1)));
+        if (found != 0)
+            return i + std::countr_zero(found) / 2;
+    }
+#endif
+    while (i < size && IsPrintable(c[i]))
+        ++i;
+    return i;
 }
 
 // The 256-colour palette: the 16 colours, a 6x6x6 cube and 24 greys.
@@ -176,9 +209,7 @@ TerminalPiece TerminalText::Feed(QStringView raw)
         const char16_t c = raw[i].unicode();
         switch (state_) {
         case State::Text: {
-            qsizetype end = i;
-            while (end < raw.size() && IsPrintable(raw[end].unicode()))
-                ++end;
+            const qsizetype end = PrintableEnd(raw, i);
             if (end > i) {
                 Print(piece, raw.sliced(i, end - i));
                 i = end;
@@ -191,6 +222,12 @@ TerminalPiece TerminalText::Feed(QStringView raw)
             }
             if (c != u'\r')
                 afterCarriageReturn_ = afterCarriageReturn_ && c == u'\n';
+            if (c == Escape && i + 1 < raw.size() && raw[i + 1] == u'[') {
+                // Most sequences of coloured output, read at once.
+                BeginControlSequence();
+                i = ReadControlSequence(piece, raw, i + 2);
+                continue;
+            }
             if (c == u'\n')
                 LineFeed(piece);
             else if (c == u'\r')
@@ -389,8 +426,9 @@ void TerminalText::ControlSequenceEnd(TerminalPiece &piece, QChar final, QString
     if (final == u'm') {
         SelectGraphicRendition(parameters);
     } else if (final == u'K') {
-        const Parameters erase(parameters);
-        if (erase.Valid())
+        if (parameters.isEmpty()) // after every colour of GCC's
+            EraseInLine(piece, 0);
+        else if (const Parameters erase(parameters); erase.Valid())
             EraseInLine(piece, ValueOr0(erase[0].front()));
     }
     // Every other sequence (cursor moves, screen erases, modes) draws nothing here.
@@ -398,6 +436,12 @@ void TerminalText::ControlSequenceEnd(TerminalPiece &piece, QChar final, QString
 
 void TerminalText::SelectGraphicRendition(QStringView text)
 {
+    if (text.isEmpty()) { // the reset that ends every colour of GCC's
+        style_ = TextStyle();
+        inverse_ = false;
+        shown_ = TextStyle();
+        return;
+    }
     const Parameters parameters(text);
     if (!parameters.Valid())
         return;

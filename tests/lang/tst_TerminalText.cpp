@@ -76,6 +76,14 @@ void tst_TerminalText::plainTextAndStyles_data()
                                                                 << QStringList{};
     QTest::newRow("NUL passes, DEL and other controls go") << QStringList{QString("a") + QChar(0) + "b\x7f\x01" "c"}
                                                            << QString("a") + QChar(0) + "bc" << QStringList{};
+    // Controls at every place of a long run of text, next to the characters
+    // that are printed (U+007E, U+00A0, U+00FF) at both ends of the C1 range.
+    QTest::newRow("controls among long text, wherever they lie")
+        << QStringList{QString("0123456789") + QChar(0x7F) + "abcdefg" + QChar(0x80) + "hijklmnopq" + QChar(0x9C)
+                       + QChar(0x7E) + QChar(0xA0) + QChar(0xFF) + "rstu" + QChar(0x85) + "vwxyz" + QChar(0x1F)
+                       + QChar(0x01) + " \u3042" + QChar(0x9F) + "an APC string" + QChar(0x9C) + "\n"}
+        << QString("0123456789abcdefghijklmnopq") + QChar(0x7E) + QChar(0xA0) + QChar(0xFF) + "rstuvwxyz \u3042\n"
+        << QStringList{};
 }
 
 void tst_TerminalText::plainTextAndStyles()
