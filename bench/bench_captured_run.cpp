@@ -6,7 +6,8 @@
 // GCC's colours (read by the terminal parser). Prints the median of the speed
 // ratios of runs made side by side, and of the CPU time the window's thread,
 // the reading thread and the tool took in a captured run: the thread whose time
-// is nearest the run's wall time is the one that holds it back.
+// is nearest the run's wall time is the one that holds it back. Also the
+// captured run's own speed and the shell's CPU time per byte of output.
 #include "app/AppContext.h"
 #include "lang/Form3.h"
 #include "lang/ToolRunner.h"
@@ -228,6 +229,12 @@ int main(int argc, char **argv)
                     "reading thread %.2f s, of the tool %.2f s\n",
                     output->mode, Percentile(output->wall, 0.5), Percentile(output->windowCpu, 0.5),
                     Percentile(output->readerCpu, 0.5), Percentile(output->toolCpu, 0.5));
+        // The same in terms of the shell alone, which a raw pipe's speed on the machine does not move.
+        std::vector<double> shellCpu;
+        for (size_t run = 0; run < output->wall.size(); ++run)
+            shellCpu.push_back(output->windowCpu[run] + output->readerCpu[run]);
+        std::printf("%s output: a captured run, medians: %.0f MB/s; the shell's CPU %.2f ns per byte of output\n",
+                    output->mode, Megabytes / Percentile(output->wall, 0.5), Percentile(shellCpu, 0.5) / Bytes * 1e9);
     }
     return 0;
 }
