@@ -394,16 +394,14 @@ void TerminalText::PrintInLine(QStringView chars)
 
 void TerminalText::CarriageReturn(TerminalPiece &piece)
 {
-    if (pieceLine_ >= 0)
-        TakeLineFromPiece(piece);
+    TakeLineFromPiece(piece);
     afterCarriageReturn_ = true;
     cursor_ = 0;
 }
 
 void TerminalText::Backspace(TerminalPiece &piece)
 {
-    if (pieceLine_ >= 0)
-        TakeLineFromPiece(piece);
+    TakeLineFromPiece(piece);
     cursor_ = qMax<qsizetype>(0, qMin(cursor_, line_.size()) - 1);
 }
 
@@ -437,9 +435,7 @@ void TerminalText::ControlSequenceEnd(TerminalPiece &piece, QChar final, QString
 void TerminalText::SelectGraphicRendition(QStringView text)
 {
     if (text.isEmpty()) { // the reset that ends every colour of GCC's
-        style_ = TextStyle();
-        inverse_ = false;
-        shown_ = TextStyle();
+        SetStyle(TextStyle(), false);
         return;
     }
     const Parameters parameters(text);
@@ -483,6 +479,11 @@ void TerminalText::SelectGraphicRendition(QStringView text)
                 (p == 38 ? style.foreground : style.background) = *colour;
         }
     }
+    SetStyle(style, inverse);
+}
+
+void TerminalText::SetStyle(const TextStyle &style, bool inverse)
+{
     style_ = style;
     inverse_ = inverse;
     shown_ = ShownStyle(style, inverse);
@@ -491,12 +492,10 @@ void TerminalText::SelectGraphicRendition(QStringView text)
 // 0: from the cursor to the line's end; 1: from its start to the cursor; 2: all of it.
 void TerminalText::EraseInLine(TerminalPiece &piece, int mode)
 {
-    if (pieceLine_ >= 0) {
-        // Written straight into the piece, the cursor is at the line's end: nothing follows it.
-        if (mode == 0)
-            return;
-        TakeLineFromPiece(piece);
-    }
+    // Written straight into the piece, the cursor is at the line's end: nothing follows it.
+    if (pieceLine_ >= 0 && mode == 0)
+        return;
+    TakeLineFromPiece(piece);
     if (mode == 0) {
         TruncateLine(cursor_);
     } else if (mode == 2) {
@@ -582,10 +581,13 @@ qsizetype TerminalText::CopyLineFromPiece(const TerminalPiece &piece)
     return firstRun;
 }
 
-// The open line is to be drawn over: what the piece has of it goes back into
-// line_, from where GiveOpenLine gives it again.
+// The open line is to be drawn over: what the piece has of it, while it is
+// written straight into the piece, goes back into line_, from where
+// GiveOpenLine gives it again.
 void TerminalText::TakeLineFromPiece(TerminalPiece &piece)
 {
+    if (pieceLine_ < 0)
+        return;
     const qsizetype lineStart = pieceLine_;
     piece.runs.resize(CopyLineFromPiece(piece));
     piece.text.truncate(lineStart);

@@ -73,6 +73,7 @@ private:
     void LineFeed(TerminalPiece &piece);
     void ControlSequenceEnd(TerminalPiece &piece, QChar final, QStringView parameters);
     void SelectGraphicRendition(QStringView parameters);
+    void SetStyle(const TextStyle &style, bool inverse);
     void EraseInLine(TerminalPiece &piece, int mode);
     void SetRunStyle(qsizetype start, qsizetype length, const TextStyle &style);
     void TruncateLine(qsizetype length);

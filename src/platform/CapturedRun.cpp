@@ -133,7 +133,7 @@ pid_t SpawnTool(char *const *argv, char *const *environment, const char *workDir
 // How many bytes at the end of data begin a UTF-8 character that is not complete yet.
 qsizetype IncompleteTail(QByteArrayView data)
 {
-    const qsizetype limit = qMin<qsizetype>(3, data.size());
+    const qsizetype limit = qMin<qsizetype>(MaxCutBytes, data.size());
     for (qsizetype back = 1; back <= limit; ++back) {
         const auto byte = static_cast<uchar>(data[data.size() - back]);
         if ((byte & 0xC0) == 0x80)
