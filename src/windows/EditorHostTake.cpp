@@ -286,7 +286,12 @@ bool EditorHost::Settling(const Captured &held)
 void EditorHost::PutBack(quintptr hWnd)
 {
     captured_[hWnd].managerTakesLate = false;
-    x11_.PutInto(hWnd, captured_.value(hWnd).frame);
+    const quintptr frame = captured_.value(hWnd).frame;
+    x11_.PutInto(hWnd, frame);
+    // The keyboard the editor had fell to its parent, the holder, as the
+    // manager took the window away; it goes back with the window.
+    if (editorHasFocus_ && x11_.FocusedWindow() == frame)
+        FocusEditor(hWnd);
     // As a window manager does after it reparented a client: the editor learns
     // where it is again (the other manager told it otherwise meanwhile).
     ConfirmGeometry(hWnd);

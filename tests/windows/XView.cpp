@@ -374,8 +374,8 @@ void GrantConfigure(Display *display, const XConfigureRequestEvent &request)
 
 } // namespace
 
-FramingManager::FramingManager(int takesOutAfterMs, FramesMapRequests)
-    : display_(XOpenDisplay(nullptr)), takesOutAfterMs_(takesOutAfterMs)
+FramingManager::FramingManager(int takesOutAfterMs, FramesMapRequests, int takesAgainAfterMs)
+    : display_(XOpenDisplay(nullptr)), takesOutAfterMs_(takesOutAfterMs), takesAgainAfterMs_(takesAgainAfterMs)
 {
     if (!display_)
         return;
@@ -466,6 +466,12 @@ void FramingManager::Answer()
         QTimer::singleShot(takesOutAfterMs_, &poll_, [this] {
             XReparentWindow(display_, client_, DefaultRootWindow(display_), 0, 0);
             XFlush(display_);
+            if (takesAgainAfterMs_ >= 0)
+                QTimer::singleShot(takesAgainAfterMs_, &poll_, [this] {
+                    XReparentWindow(display_, client_, DefaultRootWindow(display_), 0, 0);
+                    XSync(display_, False);
+                    tookAgain_ = true;
+                });
         });
     }
 }

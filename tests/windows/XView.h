@@ -106,14 +106,16 @@ private:
 // Made with FramesMapRequests it is the session's manager instead, in a session
 // without one (IsManaging() tells): the window asked to be mapped goes into a
 // new frame, which is mapped, while the window itself stays unmapped, as mutter
-// leaves it until its next paint.
+// leaves it until its next paint. With takesAgainAfterMs not negative, it takes
+// the window it let go out of wherever it went, onto the root, that much
+// later, as mutter on a busy machine has been seen to do.
 class FramingManager
 {
 public:
     struct FramesMapRequests {};
 
     explicit FramingManager(int takesOutAfterMs, const char *announcedName = nullptr);
-    FramingManager(int takesOutAfterMs, FramesMapRequests);
+    FramingManager(int takesOutAfterMs, FramesMapRequests, int takesAgainAfterMs = -1);
     ~FramingManager();
     FramingManager(const FramingManager &) = delete;
     FramingManager &operator=(const FramingManager &) = delete;
@@ -121,6 +123,7 @@ public:
     bool IsManaging() const { return managing_; }
     quintptr Frame() const { return frame_; }
     quintptr Client() const { return client_; }
+    bool TookAgain() const { return tookAgain_; }
 
 private:
     void Answer();
@@ -131,6 +134,8 @@ private:
 
     Display *display_;
     int takesOutAfterMs_;
+    int takesAgainAfterMs_ = -1;
+    bool tookAgain_ = false;
     bool managing_ = false;
     unsigned long frame_ = 0;
     unsigned long client_ = 0;

@@ -241,6 +241,7 @@ private slots:
     void withdrawWaitsForTheManagerToLetGo();
     void managerKnownByNameIsNotWaitedFor();
     void windowIsTakenAsSoonAsItsManagerFramesIt();
+    void anEditorTakenBackLateGetsTheKeyboardBack();
 
 private:
     clsFileHead *AddEntry(const QString &kind, const QString &name);
@@ -567,10 +568,13 @@ void tst_EditorCapture::clickIntoTheEditorHandsItTheKeyboard()
 
     // A click on an empty stretch of our menu bar takes the keyboard, to one
     // of our windows (answering a manager's WM_TAKE_FOCUS, Qt may put it on the
-    // native window of a widget inside the main window) ...
-    x_.Click(EmptyMenuBarSpot());
-    QTRY_VERIFY(QWidget::find(WId(host_->X11().FocusedWindow())));
+    // native window of a widget inside the main window). Where the keyboard is
+    // is asked once the click has arrived: a manager may hand the main window
+    // the keyboard for a moment on its own (mutter's, after the take) ...
     InputWatch ours;
+    x_.Click(EmptyMenuBarSpot());
+    QTRY_VERIFY(ours.buttonTargets.contains(form1_->menuBar()));
+    QTRY_VERIFY(QWidget::find(WId(host_->X11().FocusedWindow())));
     x_.TypeKey("b");
     QTRY_VERIFY(ours.keys.contains(Qt::Key_B));
 
@@ -1623,4 +1627,23 @@ void tst_EditorCapture::windowIsTakenAsSoonAsItsManagerFramesIt()
     QVERIFY(sub);
     QTRY_COMPARE(host_->X11().ParentOf(entry->hWnd), quintptr(sub->widget()->winId()));
     QTRY_VERIFY(x_.IsMapped(entry->hWnd));
+}
+
+// A manager that takes the window once more after it let it go leaves the
+// keyboard with the window's holder as the window goes: put back, the editor
+// has the keyboard again.
+void tst_EditorCapture::anEditorTakenBackLateGetsTheKeyboardBack()
+{
+    FramingManager manager(30, FramingManager::FramesMapRequests{}, 60);
+    if (!manager.IsManaging())
+        QSKIP("the session's own window manager holds the root");
+    clsFileHead *entry = AddEntry(QStringLiteral("c"), QStringLiteral("a.c"));
+    Open(entry, QStringLiteral("c"), QString());
+    const QMdiSubWindow *sub = host_->SubWindowOf(entry->hWnd);
+    QVERIFY(sub);
+    QTRY_COMPARE(host_->X11().FocusedWindow(), entry->hWnd);
+    QTRY_VERIFY(manager.TookAgain());
+    QTRY_COMPARE(host_->X11().ParentOf(entry->hWnd), quintptr(sub->widget()->winId()));
+    QTRY_VERIFY(x_.IsMapped(entry->hWnd));
+    QTRY_COMPARE(host_->X11().FocusedWindow(), entry->hWnd);
 }
