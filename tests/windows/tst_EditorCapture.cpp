@@ -849,7 +849,10 @@ void tst_EditorCapture::aClosedEditorsWindowIsNoLongerTheFiles()
     QCOMPARE(form1_->OpenEditorAt(a->FullPath, 3, 1), QString());
     started_ << ctx_->procInfo.pid;
     QTRY_COMPARE(ReportOf().Windows(QStringLiteral("map")).size(), 3);
-    QCOMPARE(a->hWnd, ReportOf().Windows(QStringLiteral("map")).last());
+    // (Asked of the window, not of the order of the report's lines: on a busy
+    // machine an editor may write its line after the next editor has.)
+    QCOMPARE(host_->X11().WindowPid(a->hWnd), qint64(ctx_->procInfo.pid));
+    QVERIFY(ReportOf().Windows(QStringLiteral("map")).contains(a->hWnd));
     QVERIFY(a->hWnd != b->hWnd);
     QCOMPARE(host_->Caption(b->hWnd).startsWith(QLatin1String("a.c")), false);
     if (mode == 1)
