@@ -464,14 +464,19 @@ void FramingManager::Answer()
         if (takesOutAfterMs_ < 0)
             continue;
         QTimer::singleShot(takesOutAfterMs_, &poll_, [this] {
-            XReparentWindow(display_, client_, DefaultRootWindow(display_), 0, 0);
-            XFlush(display_);
+            PutClientOnTheRoot();
             if (takesAgainAfterMs_ >= 0)
                 QTimer::singleShot(takesAgainAfterMs_, &poll_, [this] {
-                    XReparentWindow(display_, client_, DefaultRootWindow(display_), 0, 0);
-                    XSync(display_, False);
+                    PutClientOnTheRoot();
                     tookAgain_ = true;
                 });
         });
     }
+}
+
+// Done on the server when it returns.
+void FramingManager::PutClientOnTheRoot()
+{
+    XReparentWindow(display_, client_, DefaultRootWindow(display_), 0, 0);
+    XSync(display_, False);
 }

@@ -131,6 +131,7 @@ private:
     void Announce(const char *name);
     void MakeFrame();
     void Frame(unsigned long window);
+    void PutClientOnTheRoot();
 
     Display *display_;
     int takesOutAfterMs_;
